@@ -41,6 +41,8 @@ public:
     const QString& currentBaseName() const { return chooser->currentBaseName(); }
     const QStringList& catalogue() const { return chooser->catalogue(); }
 
+    void setVisible(bool visible) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;

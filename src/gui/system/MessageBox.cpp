@@ -49,6 +49,8 @@ MessageResult messageBox(const MessageRequest& request, QWidget* owner) {
         owner = QApplication::activeWindow();
     QMessageBox box(iconOf(request.icon), request.title, request.text, QMessageBox::NoButton,
                     owner);
+    // Messages carry paths, folder names and server texts, never markup.
+    box.setTextFormat(Qt::PlainText);
     if (request.buttons == MessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
@@ -72,6 +74,7 @@ std::optional<QString> inputText(const InputRequest& request, QWidget* owner) {
     dialog.setObjectName(QStringLiteral("InputDialog"));
     dialog.setWindowTitle(request.title);
     auto* prompt = new QLabel(request.prompt, &dialog);
+    prompt->setTextFormat(Qt::PlainText);
     auto* edit = new QLineEdit(&dialog);
     edit->setObjectName(QStringLiteral("InputText"));
     edit->setMaxLength(request.maxLength);
