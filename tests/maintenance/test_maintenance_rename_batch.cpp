@@ -245,7 +245,7 @@ void RenameBatchTest::baseInUseIsNotRenamed() {
     const QString inUse = inUseRenameMessage(QStringLiteral("ABERTA"), database("ABERTA"));
     QCOMPARE(inUse, QStringLiteral("A pasta da base \"ABERTA\" não foi renomeada: o banco de "
                                    "dados \"%1\" está em uso. Feche o ORQ e o IBExpert e tente de "
-                                   "novo")
+                                   "novo.")
                         .arg(database("ABERTA")));
     QVERIFY2(b.errors.contains(inUse), qPrintable(b.errors.join(u'|')));
     const QString missing = b.errors[b.errors[0] == inUse ? 1 : 0];

@@ -203,7 +203,7 @@ void TRenomearPastasParaUF::Synchronize(const std::function<void()>& call) {
 
 QString inUseRenameMessage(const QString& name, const QString& database) {
     return QStringLiteral("A pasta da base \"%1\" não foi renomeada: o banco de dados \"%2\" "
-                          "está em uso. Feche o ORQ e o IBExpert e tente de novo")
+                          "está em uso. Feche o ORQ e o IBExpert e tente de novo.")
         .arg(name, database);
 }
 
