@@ -481,9 +481,13 @@ void TForm1::Button3Click() {
         sys::inputText({QStringLiteral("Nova Base"), QStringLiteral("Nome"), 255}, this);
     if (!name)
         return;
-    createNewBase(root(), source, *name, [this](const QString& from, const QString& to, bool keep) {
-        return ShellCopyFile(from, to, keep);
-    });
+    if (!createNewBase(
+            root(), source, *name,
+            [this](const QString& from, const QString& to, bool keep) {
+                return ShellCopyFile(from, to, keep);
+            },
+            [this](const Question& question) { return askDefaultingToNo(question); }))
+        return;
     btnAtualizarClick();
     chooser->list().setFocusedRow(chooser->findRowByCaption(*name));
 }
@@ -497,11 +501,12 @@ void TForm1::Button5Click() {
                          sys::MessageButtons::YesNo},
                         this) != sys::MessageResult::Yes)
         return;
-    const bool copied =
-        fetchBase(root(), chooser->programFolder(), name, QDateTime::currentDateTime(),
-                  [this](const QString& from, const QString& to, bool keep) {
-                      return ShellCopyFile(from, to, keep);
-                  });
+    const bool copied = fetchBase(
+        root(), chooser->programFolder(), name, [] { return QDateTime::currentDateTime(); },
+        [this](const QString& from, const QString& to, bool keep) {
+            return ShellCopyFile(from, to, keep);
+        },
+        [this](const Question& question) { return askDefaultingToNo(question); });
     if (!copied)
         return;
     // Back to the first known root, where the local bases are normally listed; with no root
@@ -532,6 +537,12 @@ void TForm1::mnSobreClick() {
                      QStringLiteral("Sobre o ORQDados"), sys::MessageIcon::Information,
                      sys::MessageButtons::Ok},
                     this);
+}
+
+bool TForm1::askDefaultingToNo(const Question& question) {
+    return sys::messageBox({question.text, question.title, sys::MessageIcon::Question,
+                            sys::MessageButtons::YesNo, sys::MessageResult::No},
+                           this) == sys::MessageResult::Yes;
 }
 
 bool TForm1::ShellCopyFile(const QString& source, const QString& target, bool failIfExists) {

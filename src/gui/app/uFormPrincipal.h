@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maintenance/BaseCopy.h"
 #include "session/BaseChooser.h"
 
 #include <QWidget>
@@ -75,6 +76,8 @@ private:
     void mnEnviarClick();
     void mnSobreClick();
     bool ShellCopyFile(const QString& source, const QString& target, bool failIfExists);
+    // A question a command puts before it goes on, offering No.
+    bool askDefaultingToNo(const Question& question);
 
     // State suffixes
     void mnRenomearPastasParaUFClick();

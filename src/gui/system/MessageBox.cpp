@@ -53,7 +53,8 @@ MessageResult messageBox(const MessageRequest& request, QWidget* owner) {
     box.setTextFormat(Qt::PlainText);
     if (request.buttons == MessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(request.defaultAnswer == MessageResult::No ? QMessageBox::No
+                                                                        : QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
     }
     box.setStandardButtons(QMessageBox::Ok);
