@@ -11,9 +11,9 @@
 #include "TestSupport.h"
 
 #include "app/uFormPrincipal.h"
-#include "listview/ORQListViewWidget.h"
-#include "system/MessageBox.h"
+#include "listwidget/ORQListViewWidget.h"
 #include "system/TextEncoding.h"
+#include "toolkit/MessageBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,22 +51,22 @@ void pinTestEnvironment();
 class MessageLog {
 public:
     MessageLog() {
-        orq::sys::setMessageHook([this](const orq::sys::MessageRequest& request) {
+        orq::ui::setMessageHook([this](const orq::ui::MessageRequest& request) {
             requests.append(request);
             if (whileShown)
                 whileShown(request);
-            if (request.buttons == orq::sys::MessageButtons::Ok)
-                return orq::sys::MessageResult::Ok;
-            return replies.isEmpty() ? orq::sys::MessageResult::No : replies.takeFirst();
+            if (request.buttons == orq::ui::MessageButtons::Ok)
+                return orq::ui::MessageResult::Ok;
+            return replies.isEmpty() ? orq::ui::MessageResult::No : replies.takeFirst();
         });
-        orq::sys::setInputHook([this](const orq::sys::InputRequest& request) {
+        orq::ui::setInputHook([this](const orq::ui::InputRequest& request) {
             inputRequests.append(request);
             return inputs.isEmpty() ? std::nullopt : inputs.takeFirst();
         });
     }
     ~MessageLog() {
-        orq::sys::setMessageHook({});
-        orq::sys::setInputHook({});
+        orq::ui::setMessageHook({});
+        orq::ui::setInputHook({});
     }
     MessageLog(const MessageLog&) = delete;
     MessageLog& operator=(const MessageLog&) = delete;
@@ -78,11 +78,11 @@ public:
         return out;
     }
 
-    QList<orq::sys::MessageRequest> requests;
-    QList<orq::sys::MessageResult> replies;
+    QList<orq::ui::MessageRequest> requests;
+    QList<orq::ui::MessageResult> replies;
     // Runs while a box is "open", before it is answered: what the user could do meanwhile.
-    std::function<void(const orq::sys::MessageRequest&)> whileShown;
-    QList<orq::sys::InputRequest> inputRequests;
+    std::function<void(const orq::ui::MessageRequest&)> whileShown;
+    QList<orq::ui::InputRequest> inputRequests;
     QList<std::optional<QString>> inputs;
 };
 

@@ -285,13 +285,13 @@ void FormAccessTest::sobreShowsTheNameAndVersion() {
 
     QTRY_COMPARE(messages.requests.size(), 1);
     QVERIFY(answer.opened);
-    const orq::sys::MessageRequest& box = messages.requests[0];
+    const orq::ui::MessageRequest& box = messages.requests[0];
     QCOMPARE(box.title, QStringLiteral("Sobre o ORQDados"));
     QVERIFY2(box.text.startsWith(QStringLiteral("ORQDados versão " ORQ_VERSION "\n")),
              qPrintable(box.text));
     QVERIFY2(box.text.contains(QDir::toNativeSeparators(bench.programFolder())),
              qPrintable(box.text));
-    QCOMPARE(box.icon, orq::sys::MessageIcon::Information);
+    QCOMPARE(box.icon, orq::ui::MessageIcon::Information);
 }
 
 QTEST_MAIN(FormAccessTest)

@@ -6,9 +6,9 @@
 #include <QDirIterator>
 
 using namespace orqtest;
-using orq::sys::MessageButtons;
-using orq::sys::MessageIcon;
-using orq::sys::MessageResult;
+using orq::ui::MessageButtons;
+using orq::ui::MessageIcon;
+using orq::ui::MessageResult;
 
 namespace {
 

@@ -238,7 +238,7 @@ void FormEnterTest::emptyListAsksForAnItem() {
 
     QCOMPARE(messages.texts(), QStringList(2, QStringLiteral("Selecione um Item.")));
     QCOMPARE(messages.requests[0].title, QStringLiteral("ORQDados"));
-    QCOMPARE(messages.requests[0].icon, orq::sys::MessageIcon::Error);
+    QCOMPARE(messages.requests[0].icon, orq::ui::MessageIcon::Error);
     QCOMPARE(bench.ini(), before);
     QCOMPARE(bench.runningProducts().size(), 0);
     QVERIFY(window.form.isVisible());
@@ -261,7 +261,7 @@ void FormEnterTest::missingProductIsReportedAndTheWindowStays() {
     const QString notFound = errorText(ENOENT) + u'.';
     QCOMPARE(messages.texts(), QStringList{notFound});
     QCOMPARE(messages.requests[0].title, QStringLiteral("ORQDados"));
-    QCOMPARE(messages.requests[0].icon, orq::sys::MessageIcon::Error);
+    QCOMPARE(messages.requests[0].icon, orq::ui::MessageIcon::Error);
     QVERIFY(window.form.isVisible());
     QCOMPARE(window.selected(), QStringLiteral("BETA"));
     // The file already names the new base.
@@ -337,7 +337,7 @@ void FormEnterTest::readOnlyProgramFolderIsReported() {
 
     QCOMPARE(messages.texts(),
              QStringList{QStringLiteral("Unable to write to ") + bench.iniPath() + u'.'});
-    QCOMPARE(messages.requests[0].icon, orq::sys::MessageIcon::Error);
+    QCOMPARE(messages.requests[0].icon, orq::ui::MessageIcon::Error);
     QCOMPARE(bench.ini(), before);
     QCOMPARE(bench.runningProducts().size(), 0);
     QVERIFY(window.form.isVisible());

@@ -12,9 +12,9 @@
 #include <QTimer>
 
 using namespace orqtest;
-using orq::sys::MessageButtons;
-using orq::sys::MessageIcon;
-using orq::sys::MessageResult;
+using orq::ui::MessageButtons;
+using orq::ui::MessageIcon;
+using orq::ui::MessageResult;
 
 namespace {
 
@@ -84,7 +84,7 @@ void FormInUseTest::newBaseAsksWithNoOffered() {
     window.key(Qt::Key_N, Qt::ControlModifier);
 
     QCOMPARE(messages.texts(), QStringList({"Copiar SP?", inUseText("SP")}));
-    const orq::sys::MessageRequest& question = messages.requests[1];
+    const orq::ui::MessageRequest& question = messages.requests[1];
     QCOMPARE(question.title, QStringLiteral("Nova Base"));
     QCOMPARE(question.icon, MessageIcon::Question);
     QCOMPARE(question.buttons, MessageButtons::YesNo);

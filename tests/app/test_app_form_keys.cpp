@@ -350,7 +350,7 @@ void FormKeysTest::sortFailureIsShownAndLeavesTheRows() {
 
     const QString invalid = QStringLiteral("'''' is not a valid integer value.");
     QCOMPARE(messages.texts(), QStringList{invalid});
-    QCOMPARE(messages.requests[0].icon, orq::sys::MessageIcon::Error);
+    QCOMPARE(messages.requests[0].icon, orq::ui::MessageIcon::Error);
     QCOMPARE(window.names(), added);
     QVERIFY(window.form.isVisible());
 

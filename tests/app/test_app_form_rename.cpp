@@ -8,8 +8,8 @@
 #include "system/Firebird.h"
 
 using namespace orqtest;
-using orq::sys::MessageIcon;
-using orq::sys::MessageResult;
+using orq::ui::MessageIcon;
+using orq::ui::MessageResult;
 
 namespace {
 
@@ -95,7 +95,7 @@ void FormRenameTest::theListStaysWhileWorkersHoldRows() {
     const QStringList before = window.names();
     QStringList duringTheBox;
     int boxes = 0;
-    messages.whileShown = [&](const orq::sys::MessageRequest& request) {
+    messages.whileShown = [&](const orq::ui::MessageRequest& request) {
         if (request.title != QStringLiteral("Erro"))
             return;
         ++boxes;

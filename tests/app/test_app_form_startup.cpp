@@ -121,7 +121,7 @@ void FormStartupTest::missingDefaultRootIsReportedAndTheWindowOpens() {
              QStringLiteral("Cannot create file \"c:\\Varnelo\\ORQ_7\\ORQDados.csv\". ") +
                  errorText(ENOENT) + u'.');
     QCOMPARE(messages.requests[0].title, QStringLiteral("ORQDados"));
-    QCOMPARE(messages.requests[0].icon, orq::sys::MessageIcon::Error);
+    QCOMPARE(messages.requests[0].icon, orq::ui::MessageIcon::Error);
     QCOMPARE(window.combo->currentText(), kDefaultRoot);
     QCOMPARE(window.model()->rowCount(), 0);
     QCOMPARE(window.count->text(), QString());
@@ -355,7 +355,7 @@ void FormStartupTest::unreadableCatalogueIsRebuiltByAScan() {
              QStringList{QStringLiteral("O catálogo \"") + bench.root() +
                          QStringLiteral("\\ORQDados.csv\" não pôde ser lido (linha 2) e foi "
                                         "refeito a partir das pastas das bases.")});
-    QCOMPARE(messages.requests[0].icon, orq::sys::MessageIcon::Error);
+    QCOMPARE(messages.requests[0].icon, orq::ui::MessageIcon::Error);
     QStringList names = window.names();
     names.sort();
     QCOMPARE(names, QStringList({"ALFA", "BETA", "GAMA"}));

@@ -130,7 +130,7 @@ void FormTestBasesTest::aMissingProductShowsOneBoxPerRow() {
     window.key(Qt::Key_S, Qt::ControlModifier);
 
     QCOMPARE(messages.texts(), QStringList(3, errorText(ENOENT) + u'.'));
-    QCOMPARE(messages.requests[0].icon, orq::sys::MessageIcon::Error);
+    QCOMPARE(messages.requests[0].icon, orq::ui::MessageIcon::Error);
     // orqcon.ini names the last base entered.
     QVERIFY(bench.ini().contains("\\TRES\\ORQ.FDB"));
     QCOMPARE(window.selected(), QStringLiteral("TRES"));

@@ -1,7 +1,7 @@
 // The wait of a window for a worker thread (scans, copies): the quiet first moments, the
 // progress dialog with "Cancelar" after them, and errors handed back to the waiting side.
 #include "system/Error.h"
-#include "system/WorkerWait.h"
+#include "toolkit/WorkerWait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -35,11 +35,11 @@ void WorkerWaitTest::shortWorkShowsNoDialog() {
     watch.start(10);
     bool ran = false;
 
-    sys::waitForWorker(&window,
-                       {QStringLiteral("Progress"), QStringLiteral("Atualizar"), {}, {}, {}}, [&] {
-                           std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                           ran = true;
-                       });
+    ui::waitForWorker(&window,
+                      {QStringLiteral("Progress"), QStringLiteral("Atualizar"), {}, {}, {}}, [&] {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                          ran = true;
+                      });
 
     QVERIFY(ran);
     QVERIFY(!dialogSeen);
@@ -74,16 +74,16 @@ void WorkerWaitTest::longWorkShowsProgressAndCanBeCancelled() {
         }
     };
 
-    sys::waitForWorker(&window,
-                       {QStringLiteral("Progress"), QStringLiteral("Atualizar"),
-                        // A root may be named like markup; it is shown as it is named.
-                        [&] {
-                            return QStringLiteral(
-                                       "Lendo as pastas de /tmp/<b>x</b>\n%1 pastas lidas")
-                                .arg(done.load());
-                        },
-                        [] { return -1; }, [&] { cancel = true; }},
-                       work);
+    ui::waitForWorker(&window,
+                      {QStringLiteral("Progress"), QStringLiteral("Atualizar"),
+                       // A root may be named like markup; it is shown as it is named.
+                       [&] {
+                           return QStringLiteral(
+                                      "Lendo as pastas de /tmp/<b>x</b>\n%1 pastas lidas")
+                               .arg(done.load());
+                       },
+                       [] { return -1; }, [&] { cancel = true; }},
+                      work);
 
     QVERIFY(cancel);
     QVERIFY2(labelSeen.startsWith(QStringLiteral("Lendo as pastas de /tmp/<b>x</b>\n")),
@@ -98,8 +98,8 @@ void WorkerWaitTest::errorOfTheWorkReachesTheWaitingSide() {
     QWidget window;
     QString caught;
     try {
-        sys::waitForWorker(&window, {},
-                           [] { throw Error(QStringLiteral("Cannot open file \"x\"")); });
+        ui::waitForWorker(&window, {},
+                          [] { throw Error(QStringLiteral("Cannot open file \"x\"")); });
     } catch (const Error& error) {
         caught = error.message();
     }

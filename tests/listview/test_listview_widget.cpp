@@ -1,7 +1,7 @@
 #include "ListViewFixture.h"
 
-#include "listview/ORQListViewWidget.h"
-#include "system/MessageBox.h"
+#include "listwidget/ORQListViewWidget.h"
+#include "toolkit/MessageBox.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -66,7 +66,7 @@ class TestListViewWidget : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { sys::setMessageHook({}); }
+    void cleanup() { ui::setMessageHook({}); }
 
     void headerClickSorts();
     void sortErrorGoesToTheErrorDisplay();
@@ -99,10 +99,10 @@ void TestListViewWidget::sortErrorGoesToTheErrorDisplay() {
     addRows(shown.widget.view(), kBases);
     shown.widget.view().addRow().setCaption(QStringLiteral("BASE_X"));
     shown.widget.view().row(3).setSubItems({QStringLiteral("x"), QStringLiteral("..")});
-    QList<sys::MessageRequest> shownMessages;
-    sys::setMessageHook([&](const sys::MessageRequest& request) {
+    QList<ui::MessageRequest> shownMessages;
+    ui::setMessageHook([&](const ui::MessageRequest& request) {
         shownMessages << request;
-        return sys::MessageResult::Ok;
+        return ui::MessageResult::Ok;
     });
 
     shown.clickHeader(2);
@@ -110,7 +110,7 @@ void TestListViewWidget::sortErrorGoesToTheErrorDisplay() {
     QCOMPARE(shownMessages.size(), 1);
     QCOMPARE(shownMessages[0].text, QStringLiteral("'''' is not a valid integer value."));
     QCOMPARE(shownMessages[0].title, QStringLiteral("ORQDados"));
-    QCOMPARE(shownMessages[0].icon, sys::MessageIcon::Error);
+    QCOMPARE(shownMessages[0].icon, ui::MessageIcon::Error);
     QCOMPARE(shown.shownColumn(0), QStringList({"BASE_B", "BASE_C", "BASE_A", "BASE_X"}));
     QCOMPARE(shown.widget.view().ColunaOrdenada(), &shown.widget.view().column(2));
 

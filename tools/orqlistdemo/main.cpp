@@ -3,9 +3,9 @@
 // groups by it, a third shows the flat list again; typing in the list searches the sorted
 // column; the box above calls Filtrar on every keystroke.
 
-#include "listview/ORQListViewWidget.h"
-#include "system/ErrorDisplay.h"
+#include "listwidget/ORQListViewWidget.h"
 #include "system/Locale.h"
+#include "toolkit/ErrorDisplay.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #include "app/Application.h"
 
-#include "system/ErrorDisplay.h"
+#include "toolkit/ErrorDisplay.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,8 +1,8 @@
 #include "app/Application.h"
 #include "app/uFormPrincipal.h"
 #include "session/CommandLine.h"
-#include "system/ErrorDisplay.h"
 #include "system/WindowLookup.h"
+#include "toolkit/ErrorDisplay.h"
 
 #include <QApplication>
 

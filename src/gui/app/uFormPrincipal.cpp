@@ -4,17 +4,17 @@
 #include "catalogue/ProductFiles.h"
 #include "catalogue/Roots.h"
 #include "launch/TestEveryBase.h"
-#include "listview/ORQListViewWidget.h"
 #include "listview/uTORQListView.h"
+#include "listwidget/ORQListViewWidget.h"
 #include "maintenance/BaseCopy.h"
 #include "maintenance/RenameBatch.h"
-#include "system/ErrorDisplay.h"
-#include "system/MessageBox.h"
 #include "system/Paths.h"
 #include "system/Process.h"
-#include "system/ShellCopyFile.h"
 #include "system/WindowLookup.h"
-#include "system/WorkerWait.h"
+#include "toolkit/ErrorDisplay.h"
+#include "toolkit/MessageBox.h"
+#include "toolkit/ShellCopyFile.h"
+#include "toolkit/WorkerWait.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -112,14 +112,14 @@ TForm1::TForm1(const QStringList& arguments, const Places& where, QWidget* paren
     chooser->setScanRunner(
         [this](const QString& root, ScanProgress& progress, const std::function<BaseScan()>& scan) {
             BaseScan result;
-            sys::waitForWorker(this,
-                               {QStringLiteral("ScanProgress"), QStringLiteral("Atualizar"),
-                                [&] {
-                                    return QStringLiteral("Lendo as pastas de %1\n%2 pastas lidas")
-                                        .arg(root, QLocale().toString(progress.folders.load()));
-                                },
-                                [] { return -1; }, [&] { progress.stop = true; }},
-                               [&] { result = scan(); });
+            ui::waitForWorker(this,
+                              {QStringLiteral("ScanProgress"), QStringLiteral("Atualizar"),
+                               [&] {
+                                   return QStringLiteral("Lendo as pastas de %1\n%2 pastas lidas")
+                                       .arg(root, QLocale().toString(progress.folders.load()));
+                               },
+                               [] { return -1; }, [&] { progress.stop = true; }},
+                              [&] { result = scan(); });
             return result;
         });
     renameBatch = new RenameBatch(
@@ -128,8 +128,8 @@ TForm1::TForm1(const QStringList& arguments, const Places& where, QWidget* paren
             // A drag or a held button would keep the box from taking the mouse.
             if (QWidget* grabber = QWidget::mouseGrabber())
                 grabber->releaseMouse();
-            sys::messageBox({message, QStringLiteral("Erro"), sys::MessageIcon::Error,
-                             sys::MessageButtons::Ok});
+            ui::messageBox(
+                {message, QStringLiteral("Erro"), ui::MessageIcon::Error, ui::MessageButtons::Ok});
         },
         this);
     connect(renameBatch, &RenameBatch::progress, this, [this](int done, int total) {
@@ -473,12 +473,12 @@ void TForm1::Button3Click() {
     if (listMustStay())
         return;
     const QString source = chooser->selectedOrFirstRow().caption();
-    if (sys::messageBox({QStringLiteral("Copiar ") + source + u'?', QStringLiteral("Nova Base"),
-                         sys::MessageIcon::Question, sys::MessageButtons::YesNo},
-                        this) != sys::MessageResult::Yes)
+    if (ui::messageBox({QStringLiteral("Copiar ") + source + u'?', QStringLiteral("Nova Base"),
+                        ui::MessageIcon::Question, ui::MessageButtons::YesNo},
+                       this) != ui::MessageResult::Yes)
         return;
     const std::optional<QString> name =
-        sys::inputText({QStringLiteral("Nova Base"), QStringLiteral("Nome"), 255}, this);
+        ui::inputText({QStringLiteral("Nova Base"), QStringLiteral("Nome"), 255}, this);
     if (!name)
         return;
     if (!createNewBase(
@@ -496,10 +496,10 @@ void TForm1::Button5Click() {
     if (listMustStay())
         return;
     const QString name = chooser->selectedOrFirstRow().caption();
-    if (sys::messageBox({QStringLiteral("Copiar base selecionada para seu computador?"),
-                         QStringLiteral("Copiar Base"), sys::MessageIcon::Question,
-                         sys::MessageButtons::YesNo},
-                        this) != sys::MessageResult::Yes)
+    if (ui::messageBox({QStringLiteral("Copiar base selecionada para seu computador?"),
+                        QStringLiteral("Copiar Base"), ui::MessageIcon::Question,
+                        ui::MessageButtons::YesNo},
+                       this) != ui::MessageResult::Yes)
         return;
     const bool copied = fetchBase(
         root(), chooser->programFolder(), name, [] { return QDateTime::currentDateTime(); },
@@ -521,32 +521,32 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::mnEnviarClick() {
-    sys::messageBox({QStringLiteral("Funcionalidade em Desenvolvimento"), applicationTitle(),
-                     sys::MessageIcon::None, sys::MessageButtons::Ok},
-                    this);
+    ui::messageBox({QStringLiteral("Funcionalidade em Desenvolvimento"), applicationTitle(),
+                    ui::MessageIcon::None, ui::MessageButtons::Ok},
+                   this);
 }
 
 void TForm1::mnSobreClick() {
-    sys::messageBox({QStringLiteral("%1 versão %2\n\n"
-                                    "Lista as bases de uma raiz do ORQ, grava a escolhida em "
-                                    "orqcon.ini e inicia o ORQ7.exe.\n\n"
-                                    "Pasta do programa: %3\nQt %4")
-                         .arg(applicationTitle(), QStringLiteral(ORQ_VERSION),
-                              QDir::toNativeSeparators(chooser->programFolder()),
-                              QString::fromLatin1(qVersion())),
-                     QStringLiteral("Sobre o ORQDados"), sys::MessageIcon::Information,
-                     sys::MessageButtons::Ok},
-                    this);
+    ui::messageBox({QStringLiteral("%1 versão %2\n\n"
+                                   "Lista as bases de uma raiz do ORQ, grava a escolhida em "
+                                   "orqcon.ini e inicia o ORQ7.exe.\n\n"
+                                   "Pasta do programa: %3\nQt %4")
+                        .arg(applicationTitle(), QStringLiteral(ORQ_VERSION),
+                             QDir::toNativeSeparators(chooser->programFolder()),
+                             QString::fromLatin1(qVersion())),
+                    QStringLiteral("Sobre o ORQDados"), ui::MessageIcon::Information,
+                    ui::MessageButtons::Ok},
+                   this);
 }
 
 bool TForm1::askDefaultingToNo(const Question& question) {
-    return sys::messageBox({question.text, question.title, sys::MessageIcon::Question,
-                            sys::MessageButtons::YesNo, sys::MessageResult::No},
-                           this) == sys::MessageResult::Yes;
+    return ui::messageBox({question.text, question.title, ui::MessageIcon::Question,
+                           ui::MessageButtons::YesNo, ui::MessageResult::No},
+                          this) == ui::MessageResult::Yes;
 }
 
 bool TForm1::ShellCopyFile(const QString& source, const QString& target, bool failIfExists) {
-    return sys::ShellCopyFile(this, source, target, failIfExists);
+    return ui::ShellCopyFile(this, source, target, failIfExists);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -561,11 +561,11 @@ bool TForm1::listMustStay() const {
 void TForm1::mnRenomearPastasParaUFClick() {
     if (listMustStay())
         return;
-    if (sys::messageBox({QStringLiteral("É necessário manter o ORQ e o IBExpert fechados. Deseja "
-                                        "Continuar?"),
-                         mnRenomearPastasParaUF->text(), sys::MessageIcon::Question,
-                         sys::MessageButtons::YesNo},
-                        this) != sys::MessageResult::Yes)
+    if (ui::messageBox({QStringLiteral("É necessário manter o ORQ e o IBExpert fechados. Deseja "
+                                       "Continuar?"),
+                        mnRenomearPastasParaUF->text(), ui::MessageIcon::Question,
+                        ui::MessageButtons::YesNo},
+                       this) != ui::MessageResult::Yes)
         return;
     SetControlsEnabled(false);
     chooser->list().setORQOrdenarColumnClick(false);

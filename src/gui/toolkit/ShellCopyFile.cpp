@@ -1,9 +1,9 @@
-#include "system/ShellCopyFile.h"
+#include "toolkit/ShellCopyFile.h"
 
 #include "system/Error.h"
-#include "system/ErrorDisplay.h"
 #include "system/FileSystem.h"
-#include "system/WorkerWait.h"
+#include "toolkit/ErrorDisplay.h"
+#include "toolkit/WorkerWait.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cerrno>
 
-namespace orq::sys {
+namespace orq::ui {
 
 namespace {
 
@@ -36,7 +36,7 @@ bool ShellCopyFile(QWidget* owner, const QString& source, const QString& target,
     std::atomic<qint64> done{0};
     std::atomic<qint64> total{0};
     std::atomic<bool> cancel{false};
-    Status status;
+    sys::Status status;
     QElapsedTimer clock;
     clock.start();
     // The source's name: the target may be a hidden file the copy lands in first.
@@ -50,12 +50,12 @@ bool ShellCopyFile(QWidget* owner, const QString& source, const QString& target,
                    },
                    [&] { cancel = true; }},
                   [&] {
-                      status =
-                          copyFile(source, target, failIfExists, [&](qint64 copied, qint64 size) {
-                              done = copied;
-                              total = size;
-                              return !cancel.load();
-                          });
+                      status = sys::copyFile(source, target, failIfExists,
+                                             [&](qint64 copied, qint64 size) {
+                                                 done = copied;
+                                                 total = size;
+                                                 return !cancel.load();
+                                             });
                   });
 
     if (status.ok())
@@ -66,4 +66,4 @@ bool ShellCopyFile(QWidget* owner, const QString& source, const QString& target,
     return false;
 }
 
-} // namespace orq::sys
+} // namespace orq::ui

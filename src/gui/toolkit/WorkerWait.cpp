@@ -1,4 +1,4 @@
-#include "system/WorkerWait.h"
+#include "toolkit/WorkerWait.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-namespace orq::sys {
+namespace orq::ui {
 
 namespace {
 
@@ -97,4 +97,4 @@ void waitForWorker(QWidget* owner, const WorkerWaitDialog& texts,
         std::rethrow_exception(thrown);
 }
 
-} // namespace orq::sys
+} // namespace orq::ui

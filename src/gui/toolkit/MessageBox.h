@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace orq::sys {
+namespace orq::ui {
 
 enum class MessageIcon { None, Error, Question, Information };
 enum class MessageButtons { Ok, YesNo };
@@ -45,4 +45,4 @@ std::optional<QString> inputText(const InputRequest& request, QWidget* owner = n
 using InputHook = std::function<std::optional<QString>(const InputRequest&)>;
 void setInputHook(InputHook hook);
 
-} // namespace orq::sys
+} // namespace orq::ui

@@ -1,4 +1,4 @@
-#include "system/MessageBox.h"
+#include "toolkit/MessageBox.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
-namespace orq::sys {
+namespace orq::ui {
 
 namespace {
 
@@ -94,4 +94,4 @@ std::optional<QString> inputText(const InputRequest& request, QWidget* owner) {
     return edit->text();
 }
 
-} // namespace orq::sys
+} // namespace orq::ui

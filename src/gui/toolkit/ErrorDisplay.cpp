@@ -1,6 +1,6 @@
-#include "system/ErrorDisplay.h"
+#include "toolkit/ErrorDisplay.h"
 
-#include "system/MessageBox.h"
+#include "toolkit/MessageBox.h"
 
 namespace orq {
 
@@ -11,8 +11,8 @@ void showError(const Error& error) {
 }
 
 void showErrorText(const QString& message) {
-    sys::messageBox({displayText(message), applicationTitle(), sys::MessageIcon::Error,
-                     sys::MessageButtons::Ok});
+    ui::messageBox(
+        {displayText(message), applicationTitle(), ui::MessageIcon::Error, ui::MessageButtons::Ok});
 }
 
 } // namespace orq

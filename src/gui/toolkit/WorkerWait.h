@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace orq::sys {
+namespace orq::ui {
 
 // What a window shows while it waits for a worker thread.
 struct WorkerWaitDialog {
@@ -27,4 +27,4 @@ struct WorkerWaitDialog {
 void waitForWorker(QWidget* owner, const WorkerWaitDialog& dialog,
                    const std::function<void()>& work);
 
-} // namespace orq::sys
+} // namespace orq::ui

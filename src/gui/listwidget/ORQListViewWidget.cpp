@@ -1,6 +1,6 @@
-#include "listview/ORQListViewWidget.h"
+#include "listwidget/ORQListViewWidget.h"
 
-#include "system/ErrorDisplay.h"
+#include "toolkit/ErrorDisplay.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace orq::sys {
+namespace orq::ui {
 
 // Copies one file the way the desktop's file manager would: a progress dialog owned by the
 // given window (file name, bytes done of the total, rate, Cancel) appears when the copy takes
@@ -14,4 +14,4 @@ namespace orq::sys {
 // cancelled or failed.
 bool ShellCopyFile(QWidget* owner, const QString& source, const QString& target, bool failIfExists);
 
-} // namespace orq::sys
+} // namespace orq::ui
