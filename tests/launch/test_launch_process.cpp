@@ -1,5 +1,6 @@
 #include "LaunchFixtures.h"
 #include "TestSupport.h"
+#include "launch/Product.h"
 
 #include "system/Error.h"
 #include "system/Process.h"

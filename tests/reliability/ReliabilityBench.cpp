@@ -1,4 +1,5 @@
 #include "ReliabilityBench.h"
+#include "launch/Product.h"
 
 #include "catalogue/BaseScan.h"
 #include "catalogue/CatalogueLine.h"

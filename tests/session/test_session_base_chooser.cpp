@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "catalogue/BaseScan.h"
+#include "launch/ProductIni.h"
 #include "listview/uTORQListView.h"
 #include "session/BaseChooser.h"
 #include "session/CatalogueView.h"
@@ -113,6 +114,11 @@ private slots:
     void rootThatCannotBeRememberedStaysKnown();
     void serverRoot_data();
     void serverRoot();
+    void typedRootIsOpenedAndRemembered_data();
+    void typedRootIsOpenedAndRemembered();
+    void fetchLandsInTheFirstKnownRoot_data();
+    void fetchLandsInTheFirstKnownRoot();
+    void testRunKeepsTheListAndReportsFailedStarts();
     void currentBaseIsSelected_data();
     void currentBaseIsSelected();
     void enterChoosesAndRecordsTheBase_data();
@@ -437,6 +443,104 @@ void BaseChooserTest::serverRoot() {
         root = root.left(cut) + QStringLiteral("\\\\") + root.mid(cut + 1);
     }
     QCOMPARE(f.chooser.isServerRoot(root), server);
+    // A server root is fetched from, never rescanned.
+    QCOMPARE(f.chooser.commandsFor(root), (BaseChooser::RootCommands{!server, server}));
+}
+
+// Leaving the root box opens a root typed there unless it is known, and remembers it only when
+// it listed bases: a typing slip must not join the known roots.
+void BaseChooserTest::typedRootIsOpenedAndRemembered_data() {
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<int>("bases");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("remembered");
+    QTest::newRow("new root with bases") << false << 2 << true << true;
+    QTest::newRow("new root without bases") << false << 0 << true << false;
+    QTest::newRow("known root") << true << 2 << false << false;
+}
+
+void BaseChooserTest::typedRootIsOpenedAndRemembered() {
+    QFETCH(bool, known);
+    QFETCH(int, bases);
+    QFETCH(bool, opened);
+    QFETCH(bool, remembered);
+    Fixture f;
+    QDir().mkpath(f.root() + QStringLiteral("/ORQ_DADOS"));
+    for (int i = 0; i < bases; ++i)
+        f.base(QStringLiteral("BASE%1").arg(i + 1));
+    if (known) {
+        writeBytes(f.hostsPath(), crlf({f.root()}));
+        f.chooser.loadHosts();
+    }
+    const QByteArray hostsBefore = QFile::exists(f.hostsPath()) ? readBytes(f.hostsPath()) : "-";
+
+    QCOMPARE(f.chooser.mustOpenTypedRoot(f.root()), opened);
+    if (opened) {
+        f.chooser.open(f.root());
+        QCOMPARE(f.chooser.rememberIfListed(f.root()), remembered);
+    }
+
+    QCOMPARE(f.chooser.isKnownRoot(f.root()), known || remembered);
+    const QByteArray hostsAfter = QFile::exists(f.hostsPath()) ? readBytes(f.hostsPath()) : "-";
+    QCOMPARE(hostsAfter, remembered ? crlf({f.root()}) : hostsBefore);
+}
+
+void BaseChooserTest::fetchLandsInTheFirstKnownRoot_data() {
+    QTest::addColumn<QStringList>("known");
+    QTest::addColumn<QString>("landing");
+    QTest::newRow("known roots") << QStringList{"c:\\Dados\\ORQ_7", "/srv/orq"}
+                                 << "c:\\Dados\\ORQ_7";
+    QTest::newRow("no known root") << QStringList{} << "<program>";
+}
+
+void BaseChooserTest::fetchLandsInTheFirstKnownRoot() {
+    QFETCH(QStringList, known);
+    QFETCH(QString, landing);
+    Fixture f;
+    if (!known.isEmpty()) {
+        writeBytes(f.hostsPath(), crlf(known));
+        f.chooser.loadHosts();
+    }
+    QCOMPARE(f.chooser.rootAfterFetch(),
+             landing == QLatin1String("<program>") ? f.program.path() : landing);
+}
+
+// The run walks the list from the selected row; while it goes on the session is busy, so no
+// root typed meanwhile is opened. A product that cannot start is reported for each base and the
+// run goes on; a stop ends it after the base being tested. No product is in the program folder.
+void BaseChooserTest::testRunKeepsTheListAndReportsFailedStarts() {
+    Fixture f;
+    for (const char* name : {"A", "B", "C", "D"})
+        f.base(QString::fromLatin1(name));
+    f.chooser.open(f.root());
+    f.list.setSelectedRow(&f.list.row(1));
+    ScopedEnvironment path("PATH", f.program.path().toLocal8Bit());
+    ScopedEnvironment noDisplay("DISPLAY", QByteArray());
+
+    QStringList progress;
+    QStringList failures;
+    QList<bool> busyMeanwhile;
+    const int entered = f.chooser.testEveryBase(
+        f.root(), {[](int) {},
+                   [&](int number, int total) {
+                       busyMeanwhile << (f.chooser.busy() &&
+                                         !f.chooser.mustOpenTypedRoot(QStringLiteral("/x")));
+                       progress << QStringLiteral("%1/%2").arg(number).arg(total);
+                       if (number == 2)
+                           f.chooser.stopTestRun();
+                   },
+                   [&](const QString& failure) { failures << failure; }});
+
+    QCOMPARE(entered, 2);
+    QCOMPARE(progress, QStringList({"1/3", "2/3"}));
+    const QString last = f.names().at(2);
+    QCOMPARE(f.selected(), last);
+    QCOMPARE(failures.size(), 2);
+    QCOMPARE(busyMeanwhile, QList<bool>({true, true}));
+    QVERIFY(!f.chooser.busy());
+    QVERIFY(!f.chooser.testRunning());
+    // Each base was recorded for the product before its start failed.
+    QCOMPARE(ProductIni(f.iniPath()).currentBaseName(), last);
 }
 
 void BaseChooserTest::currentBaseIsSelected_data() {

@@ -1,3 +1,4 @@
+#include "launch/Product.h"
 #include "system/WindowLookup.h"
 
 #include "TestSupport.h"

@@ -1,4 +1,5 @@
 #include "launch/ProductIni.h"
+#include "launch/Product.h"
 
 #include "catalogue/ProductFiles.h"
 #include "system/DelimitedText.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/ProductFiles.h"
+#include "launch/Product.h"
 
 #include <QString>
 

@@ -1,14 +1,19 @@
 #include "session/BaseChooser.h"
+#include "launch/Product.h"
 
 #include "catalogue/BaseScan.h"
 #include "catalogue/CatalogueFilter.h"
 #include "catalogue/ProductFiles.h"
 #include "catalogue/Roots.h"
 #include "launch/ProductLauncher.h"
+#include "launch/TestEveryBase.h"
 #include "listview/uTORQListView.h"
+#include "maintenance/RenameBatch.h"
 #include "session/CatalogueView.h"
 #include "system/Error.h"
 #include "system/FileSystem.h"
+#include "system/Process.h"
+#include "system/WindowLookup.h"
 
 #include <QTimer>
 
@@ -38,6 +43,12 @@ BaseChooser::BaseChooser(TORQListView& list, const QString& programFolder,
     // click and the user's next key, that keystroke refills at typing speed.
     connect(&m_list, &ListStore::updateEnded, this,
             [this] { QTimer::singleShot(0, this, &BaseChooser::prepareSortRanks); });
+    m_renameBatch = new RenameBatch(
+        m_list, ini.path(), [this](const QString& message) { emit renameError(message); }, this);
+    connect(m_renameBatch, &RenameBatch::finished, this, [this] {
+        m_list.setORQOrdenarColumnClick(true);
+        emit renameFinished();
+    });
 }
 
 void BaseChooser::prepareSortRanks() {
@@ -72,6 +83,30 @@ void BaseChooser::rememberRoot(const QString& root) {
 
 bool BaseChooser::isServerRoot(const QString& root) const {
     return orq::isServerRoot(root);
+}
+
+BaseChooser::RootCommands BaseChooser::commandsFor(const QString& root) const {
+    const bool server = isServerRoot(root);
+    return {!server, server};
+}
+
+bool BaseChooser::mustOpenTypedRoot(const QString& root) const {
+    return !busy() && !isKnownRoot(root);
+}
+
+bool BaseChooser::rememberIfListed(const QString& root) {
+    if (m_list.rowCount() < 1)
+        return false;
+    rememberRoot(root);
+    return true;
+}
+
+QString BaseChooser::rootAfterFetch() const {
+    return hosts.lines.isEmpty() ? m_programFolder : hosts.lines.first();
+}
+
+bool BaseChooser::busy() const {
+    return m_renameBatch->running() || m_testRun.running;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -271,6 +306,48 @@ QString BaseChooser::EnterSelectedBase(const QString& root) {
 std::optional<QString> BaseChooser::launchProduct() const {
     // The product beside our own program comes first, then PATH.
     return orq::launchProduct(product::Program, m_programFolder);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Testing every base
+
+int BaseChooser::testEveryBase(const QString& root, const TestRunView& view) {
+    const int start = TestEveryBase::startRow(m_list, findCurrentBaseRow());
+    const int count = m_list.rowCount();
+    m_testRun = {true, false};
+    struct Done {
+        BaseChooser* chooser;
+        ~Done() { chooser->m_testRun.running = false; }
+    } done{this};
+
+    TestEveryBase::Steps steps;
+    steps.select = [this](int row) {
+        ListRow* selected = &m_list.row(row);
+        m_list.setSelectedRow(selected);
+        selected->makeVisible();
+    };
+    steps.enter = [&] {
+        EnterSelectedBase(root);
+        const std::optional<QString> failure = launchProduct();
+        if (failure)
+            view.launchFailed(*failure);
+        return !failure;
+    };
+    steps.wait = view.wait;
+    steps.waitWindowOpen = [] { return sys::topLevelWindowExists(product::WaitWindowTitle); };
+    steps.endProduct = [] { sys::KillProcessByName(product::Program); };
+    steps.stopRequested = [this] { return m_testRun.stopRequested; };
+    steps.progress = view.progress;
+    return TestEveryBase::run(start, count, steps);
+}
+
+// ---------------------------------------------------------------------------------------------
+// State suffixes
+
+bool BaseChooser::startRenameBatch() {
+    m_list.setORQOrdenarColumnClick(false);
+    m_renameBatch->start();
+    return m_renameBatch->running();
 }
 
 ListRow& BaseChooser::selectedOrFirstRow() {

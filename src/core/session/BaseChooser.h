@@ -15,6 +15,7 @@
 namespace orq {
 
 class ListRow;
+class RenameBatch;
 class TORQListView;
 struct BaseScan;
 struct ScanProgress;
@@ -53,6 +54,23 @@ public:
     // known for the rest of the run and "Cannot create file ..." is thrown.
     void rememberRoot(const QString& root);
     bool isServerRoot(const QString& root) const;
+
+    // The commands a root allows: a server root is fetched from, never rescanned.
+    struct RootCommands {
+        bool refresh = true;
+        bool fetch = false;
+        bool operator==(const RootCommands&) const = default;
+    };
+    RootCommands commandsFor(const QString& root) const;
+    // Leaving the root box opens the typed text, unless it is a known root (the box's own list
+    // opens those) or the list must stay as it is (a batch that disables the controls takes the
+    // focus out of the box; that is no leaving).
+    bool mustOpenTypedRoot(const QString& root) const;
+    // After a typed root was opened: remembered when it listed bases. True when it was.
+    bool rememberIfListed(const QString& root);
+    // The root to show after a fetch: the first known root, where the local bases are normally
+    // listed, else the program's own folder, which the base was copied into.
+    QString rootAfterFetch() const;
 
     // --- The current base --------------------------------------------------------------------
 
@@ -99,6 +117,13 @@ public:
     // Throws "List index out of bounds (n)" for a line of fewer than three fields.
     void ShowDataBases(const QStringList& lines);
 
+    // --- Busy -------------------------------------------------------------------------------
+
+    // While the rename batch or the test run goes on, the list must stay as it was when it
+    // started: running workers hold its rows and resume by index, the test run walks it. No
+    // command may refill, re-sort or refilter it until then.
+    bool busy() const;
+
     // --- Entering a base ---------------------------------------------------------------------
 
     // Chooses the row to enter (the selected one, else the current base's, else the first),
@@ -108,6 +133,30 @@ public:
     QString EnterSelectedBase(const QString& root);
     // Starts the product; nothing on success, else the system's text for the failure.
     std::optional<QString> launchProduct() const;
+
+    // --- Testing every base ------------------------------------------------------------------
+
+    // What a test run needs of the window: waits that keep it painting, the progress, and the
+    // central display for a start of the product that failed (the run goes on after it).
+    struct TestRunView {
+        std::function<void(int ms)> wait;
+        std::function<void(int number, int total)> progress;
+        std::function<void(const QString& failure)> launchFailed;
+    };
+    // "Testar ORQDEF em todas" from the selected row (else the current base's, else the first)
+    // to the last. Returns the number of bases entered.
+    int testEveryBase(const QString& root, const TestRunView& view);
+    bool testRunning() const { return m_testRun.running; }
+    // The run stops after the base being tested.
+    void stopTestRun() { m_testRun.stopRequested = true; }
+
+    // --- State suffixes ----------------------------------------------------------------------
+
+    // The batch of "Renomear Pastas para UF" over the listed rows; while it runs the list keeps
+    // its order (sorting by a header is off) and renameFinished() follows its end.
+    RenameBatch& renameBatch() const { return *m_renameBatch; }
+    // Starts the batch; false when no listed row lacks a suffix (it is over already).
+    bool startRenameBatch();
 
     // The selected row; with none selected, the first row becomes the selected one. Throws
     // "Selecione um item" for an empty list.
@@ -122,6 +171,11 @@ signals:
     void rowsShown(int count);
     // A problem worth telling that did not stop the step.
     void notice(const QString& message);
+    // A state-suffix worker's error, for its own "Erro" box: shown before the worker goes on,
+    // so whatever shows it must do so before returning.
+    void renameError(const QString& message);
+    // The rename batch has ended and the list may change again.
+    void renameFinished();
 
 private:
     void flushNotices();
@@ -146,6 +200,11 @@ private:
 
     QStringList m_pendingNotices;
     ScanRunner m_scanRunner;
+    RenameBatch* m_renameBatch = nullptr;
+    struct {
+        bool running = false;
+        bool stopRequested = false;
+    } m_testRun;
 };
 
 } // namespace orq

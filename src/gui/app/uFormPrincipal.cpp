@@ -1,4 +1,5 @@
 #include "app/uFormPrincipal.h"
+#include "launch/Product.h"
 
 #include "catalogue/BaseScan.h"
 #include "catalogue/ProductFiles.h"
@@ -122,21 +123,23 @@ TForm1::TForm1(const QStringList& arguments, const Places& where, QWidget* paren
                               [&] { result = scan(); });
             return result;
         });
-    renameBatch = new RenameBatch(
-        ORQListView1->view(), where.programFolder + u'/' + product::ConnectionFile,
-        [](const QString& message) {
-            // A drag or a held button would keep the box from taking the mouse.
-            if (QWidget* grabber = QWidget::mouseGrabber())
-                grabber->releaseMouse();
-            ui::messageBox(
-                {message, QStringLiteral("Erro"), ui::MessageIcon::Error, ui::MessageButtons::Ok});
-        },
-        this);
-    connect(renameBatch, &RenameBatch::progress, this, [this](int done, int total) {
+    connect(chooser, &BaseChooser::renameError, this, [](const QString& message) {
+        // A drag or a held button would keep the box from taking the mouse.
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            grabber->releaseMouse();
+        ui::messageBox(
+            {message, QStringLiteral("Erro"), ui::MessageIcon::Error, ui::MessageButtons::Ok});
+    });
+    connect(&chooser->renameBatch(), &RenameBatch::progress, this, [this](int done, int total) {
         Panel2Caption->setText(QStringLiteral("Renomeando %1 de %2").arg(done).arg(total));
     });
-    connect(renameBatch, &RenameBatch::finished, this,
+    connect(chooser, &BaseChooser::renameFinished, this,
             [this] { guarded([&] { renameBatchFinished(); }); });
+    // Keys reach the window before the focused control; the root box reports when it is left
+    // and the list when it is entered. The application filter alone sees all of these: a filter
+    // on the root box or the list as well would hand their keys and focus changes over twice
+    // (a Ctrl shortcut run twice, a new root opened and its error shown twice).
+    qApp->installEventFilter(this);
     FormCreate(arguments);
 }
 
@@ -316,12 +319,6 @@ void TForm1::buildControls() {
     connect(btnCancelar, &QPushButton::clicked, this, [this] { btnCancelarClick(); });
     connect(ORQListView1, &ORQListViewWidget::rowDoubleClicked, this,
             [this] { guarded([&] { btnEntrarClick(); }); });
-
-    // Keys reach the window before the focused control; the root box reports when it is left
-    // and the list when it is entered. The application filter alone sees all of these: a filter
-    // on the root box or the list as well would hand their keys and focus changes over twice
-    // (a Ctrl shortcut run twice, a new root opened and its error shown twice).
-    qApp->installEventFilter(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -402,31 +399,22 @@ void TForm1::refreshRootList() {
 void TForm1::ComboBox1Select() {
     chooser->open(root());
     Edit1->setFocus(Qt::OtherFocusReason);
-    btnAtualizar->setEnabled(!chooser->isServerRoot(root()));
-    mnCopiar->setEnabled(!btnAtualizar->isEnabled());
+    const BaseChooser::RootCommands commands = chooser->commandsFor(root());
+    btnAtualizar->setEnabled(commands.refresh);
+    mnCopiar->setEnabled(commands.fetch);
 }
 
 void TForm1::ComboBox1Exit() {
-    // Disabling the controls for a batch takes the focus out of the box; that is no leaving.
-    if (listMustStay())
-        return;
     const QString typed = root();
-    if (chooser->isKnownRoot(typed))
+    if (!chooser->mustOpenTypedRoot(typed))
         return;
     ComboBox1Select();
-    if (chooser->list().rowCount() < 1)
-        return;
-    chooser->rememberRoot(typed);
-    refreshRootList();
+    if (chooser->rememberIfListed(typed))
+        refreshRootList();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Entering a base
-
-bool TForm1::EnterSelectedBase() {
-    chooser->EnterSelectedBase(root());
-    return LaunchProduct();
-}
 
 bool TForm1::LaunchProduct() {
     const auto failure = chooser->launchProduct();
@@ -439,7 +427,8 @@ bool TForm1::LaunchProduct() {
 void TForm1::btnEntrarClick() {
     if (!btnEntrar->isEnabled())
         return;
-    if (EnterSelectedBase())
+    chooser->EnterSelectedBase(root());
+    if (LaunchProduct())
         close();
 }
 
@@ -449,8 +438,8 @@ void TForm1::btnUltimaBaseClick() {
 }
 
 void TForm1::btnCancelarClick() {
-    if (testRun.running) {
-        testRun.stopRequested = true;
+    if (chooser->testRunning()) {
+        chooser->stopTestRun();
         return;
     }
     close();
@@ -458,8 +447,8 @@ void TForm1::btnCancelarClick() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // The product of the base being tested must still be ended: the run stops after it.
-    if (testRun.running) {
-        testRun.stopRequested = true;
+    if (chooser->testRunning()) {
+        chooser->stopTestRun();
         event->ignore();
         return;
     }
@@ -470,7 +459,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 // Copy commands
 
 void TForm1::Button3Click() {
-    if (listMustStay())
+    if (chooser->busy())
         return;
     const QString source = chooser->selectedOrFirstRow().caption();
     if (ui::messageBox({QStringLiteral("Copiar ") + source + u'?', QStringLiteral("Nova Base"),
@@ -493,7 +482,7 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::Button5Click() {
-    if (listMustStay())
+    if (chooser->busy())
         return;
     const QString name = chooser->selectedOrFirstRow().caption();
     if (ui::messageBox({QStringLiteral("Copiar base selecionada para seu computador?"),
@@ -509,10 +498,7 @@ void TForm1::Button5Click() {
         [this](const Question& question) { return askDefaultingToNo(question); });
     if (!copied)
         return;
-    // Back to the first known root, where the local bases are normally listed; with no root
-    // known, the program's own folder is the root the base was copied into.
-    ComboBox1->setEditText(ComboBox1->count() > 0 ? ComboBox1->itemText(0)
-                                                  : chooser->programFolder());
+    ComboBox1->setEditText(chooser->rootAfterFetch());
     btnAtualizarClick();
     ListRow* row = chooser->findRowByCaption(name);
     chooser->list().setSelectedRow(row);
@@ -552,14 +538,8 @@ bool TForm1::ShellCopyFile(const QString& source, const QString& target, bool fa
 // ---------------------------------------------------------------------------------------------
 // State suffixes
 
-// Running workers hold rows of the list and the batch resumes by row index: nothing may refill,
-// re-sort or refilter the list until the last worker has ended.
-bool TForm1::listMustStay() const {
-    return renameBatch->running() || testRun.running;
-}
-
 void TForm1::mnRenomearPastasParaUFClick() {
-    if (listMustStay())
+    if (chooser->busy())
         return;
     if (ui::messageBox({QStringLiteral("É necessário manter o ORQ e o IBExpert fechados. Deseja "
                                        "Continuar?"),
@@ -568,15 +548,12 @@ void TForm1::mnRenomearPastasParaUFClick() {
                        this) != ui::MessageResult::Yes)
         return;
     SetControlsEnabled(false);
-    chooser->list().setORQOrdenarColumnClick(false);
-    renameBatch->start();
-    if (renameBatch->running())
+    if (chooser->startRenameBatch())
         Panel2Caption->setText(
-            QStringLiteral("Renomeando 0 de %1").arg(renameBatch->rowsToRename()));
+            QStringLiteral("Renomeando 0 de %1").arg(chooser->renameBatch().rowsToRename()));
 }
 
 void TForm1::renameBatchFinished() {
-    chooser->list().setORQOrdenarColumnClick(true);
     // Enabled again even when the rescan fails, or the window would stay locked.
     struct Enable {
         TForm1* form;
@@ -589,38 +566,24 @@ void TForm1::renameBatchFinished() {
 // Testing every base
 
 void TForm1::Button7Click() {
-    if (listMustStay())
+    if (chooser->busy())
         return;
-    TORQListView& view = chooser->list();
-    const int start = TestEveryBase::startRow(view, chooser->findCurrentBaseRow());
-    const int count = view.rowCount();
-    testRun = {true, false};
+    const int count = chooser->list().rowCount();
     struct Restore {
-        TForm1* form;
+        QLabel* caption;
         int count;
-        ~Restore() {
-            form->testRun.running = false;
-            form->Panel2Caption->setText(QString::number(count));
-        }
-    } restore{this, count};
-
-    TestEveryBase::Steps steps;
-    steps.select = [&](int row) {
-        ListRow* selected = &view.row(row);
-        view.setSelectedRow(selected);
-        selected->makeVisible();
-    };
-    steps.enter = [this] { return EnterSelectedBase(); };
-    steps.wait = [this](int ms) { waitKeepingWindowAlive(ms); };
-    steps.waitWindowOpen = [] { return sys::topLevelWindowExists(QStringLiteral("Aguarde...")); };
-    steps.endProduct = [] { sys::KillProcessByName(product::Program); };
-    steps.stopRequested = [this] { return testRun.stopRequested; };
-    steps.progress = [this](int number, int total) {
-        Panel2Caption->setText(QStringLiteral("Testando %1 de %2").arg(number).arg(total));
-        // Painted now: the product may take the screen before the next event loop turn.
-        Panel2Caption->repaint();
-    };
-    TestEveryBase::run(start, count, steps);
+        ~Restore() { caption->setText(QString::number(count)); }
+    } restore{Panel2Caption, count};
+    chooser->testEveryBase(root(),
+                           {[this](int ms) { waitKeepingWindowAlive(ms); },
+                            [this](int number, int total) {
+                                Panel2Caption->setText(
+                                    QStringLiteral("Testando %1 de %2").arg(number).arg(total));
+                                // Painted now: the product may take the screen before the next
+                                // event loop turn.
+                                Panel2Caption->repaint();
+                            },
+                            [](const QString& failure) { showErrorText(failure); }});
 }
 
 void TForm1::waitKeepingWindowAlive(int ms) {
@@ -638,7 +601,7 @@ bool TForm1::filterWhileTesting(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            testRun.stopRequested = true;
+            chooser->stopTestRun();
         return true;
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
@@ -679,7 +642,7 @@ void TForm1::SetControlsEnabled(bool enabled) {
 // after the focused control had passed the key on, and would close on Escape even while Cancelar
 // is disabled, so the window is a plain widget and does the navigation itself.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (testRun.running && filterWhileTesting(watched, event))
+    if (chooser->testRunning() && filterWhileTesting(watched, event))
         return true;
     switch (event->type()) {
     case QEvent::KeyPress: {

@@ -18,7 +18,6 @@ class QToolButton;
 namespace orq {
 
 class ORQListViewWidget;
-class RenameBatch;
 class TORQListView;
 
 // The program's one window: the widgets, their wiring and the routing of keys. What the handlers
@@ -64,7 +63,6 @@ private:
     void ComboBox1Exit();
 
     // Entering a base
-    bool EnterSelectedBase();
     bool LaunchProduct();
     void btnEntrarClick();
     void btnUltimaBaseClick();
@@ -82,7 +80,6 @@ private:
     // State suffixes
     void mnRenomearPastasParaUFClick();
     void renameBatchFinished();
-    bool listMustStay() const;
 
     // Testing every base
     void Button7Click();
@@ -116,14 +113,7 @@ private:
     QAction* mnSobre = nullptr;
 
     BaseChooser* chooser = nullptr;
-    RenameBatch* renameBatch = nullptr;
     bool shownOnce = false;
-    // While "Testar ORQDEF em todas" runs, the list must stay as it was when it started: input
-    // that could change it is held back, and Escape or Cancelar ask the run to stop.
-    struct {
-        bool running = false;
-        bool stopRequested = false;
-    } testRun;
 };
 
 } // namespace orq
