@@ -34,8 +34,8 @@ public:
         std::function<void(int number, int total)> progress;
     };
 
-    // The row the run starts at: the selected one, else the current base's, else the first;
-    // -1 for an empty list.
+    // The row the run starts at, and the one Entrar enters: the selected one, else the current
+    // base's, else the first; -1 for an empty list.
     static int startRow(const ListStore& list, const ListRow* currentBase);
 
     // Tests rows start to count - 1; count is taken when the command starts, so rows added

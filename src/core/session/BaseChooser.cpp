@@ -288,16 +288,13 @@ void BaseChooser::ShowDataBases(const QStringList& lines) {
 // Entering a base
 
 QString BaseChooser::EnterSelectedBase(const QString& root) {
-    if (!m_list.selectedRow()) {
-        ListRow* row = findCurrentBaseRow();
-        if (!row && m_list.rowCount() > 0)
-            row = &m_list.row(0);
-        if (row)
-            m_list.setSelectedRow(row);
-    }
-    const ListRow* chosen = m_list.selectedRow();
-    if (!chosen)
+    // The same choice as the test run's first row.
+    const int row = TestEveryBase::startRow(m_list, findCurrentBaseRow());
+    if (row < 0)
         throw Error(QStringLiteral("Selecione um Item"));
+    if (!m_list.selectedRow())
+        m_list.setSelectedRow(&m_list.row(row));
+    const ListRow* chosen = m_list.selectedRow();
     const QString name = chosen->caption();
     writeEnteredBase(ini, root, name);
     return name;
