@@ -1,94 +1,29 @@
 #include "app/uFormPrincipal.h"
-#include "launch/Product.h"
 
 #include "catalogue/BaseScan.h"
-#include "catalogue/ProductFiles.h"
-#include "catalogue/Roots.h"
-#include "launch/TestEveryBase.h"
 #include "listview/uTORQListView.h"
 #include "listwidget/ORQListViewWidget.h"
 #include "maintenance/BaseCopy.h"
 #include "maintenance/RenameBatch.h"
 #include "system/Paths.h"
-#include "system/Process.h"
-#include "system/WindowLookup.h"
 #include "toolkit/ErrorDisplay.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/ShellCopyFile.h"
 #include "toolkit/WorkerWait.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
-#include <QFrame>
-#include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMenu>
 #include <QPushButton>
-#include <QScreen>
-#include <QSizeGrip>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace orq {
-
-namespace {
-
-// Sizes as designed for an 8-point font; larger fonts scale them (see designScale).
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, double scale) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setMinimumSize(int(kButtonWidth * scale), kButtonHeight);
-    return button;
-}
-
-// Marks the window's panels for the accessibility factory below.
-constexpr char kPanelProperty[] = "orqPanel";
-
-QFrame* makePanel(QWidget* parent, const char* name, int height) {
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setProperty(kPanelProperty, true);
-    panel->setMinimumHeight(height);
-    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    return panel;
-}
-
-// The window was drawn for a small 8-point font in which a date and time fits the 115-pixel
-// "Data/Hora" column. Widths grow with the font actually in use so no text is cut.
-double designScale(const QFontMetrics& metrics) {
-    const int designedWidth = 103; // "05/03/2013 14:07:09" in the designed font
-    return std::max(1.0, metrics.horizontalAdvance(QStringLiteral("05/03/2013 14:07:09")) /
-                             double(designedWidth));
-}
-
-// A top-level plain widget is exposed to screen readers as a client area ("filler"), and a frame
-// as a border, which AT-SPI calls a frame and screen readers announce as a window. The window
-// is a plain widget for the sake of its key handling; to a screen reader it is a window, and
-// its panels are groupings inside it.
-QAccessibleInterface* accessibleWindowPart(const QString& className, QObject* object) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget)
-        return nullptr;
-    if (className == QLatin1String(TForm1::staticMetaObject.className()))
-        return new QAccessibleWidget(widget, QAccessible::Window);
-    if (className == QLatin1String("QFrame") && widget->property(kPanelProperty).toBool())
-        return new QAccessibleWidget(widget, QAccessible::Grouping);
-    return nullptr;
-}
-
-} // namespace
 
 TForm1::Places TForm1::Places::ofRunningProgram() {
     return {sys::programFolder()};
@@ -96,11 +31,6 @@ TForm1::Places TForm1::Places::ofRunningProgram() {
 
 TForm1::TForm1(const QStringList& arguments, const Places& where, QWidget* parent)
     : QWidget(parent) {
-    static const bool accessibilityRegistered = [] {
-        QAccessible::installFactory(accessibleWindowPart);
-        return true;
-    }();
-    Q_UNUSED(accessibilityRegistered);
     buildControls();
     chooser = new BaseChooser(ORQListView1->view(), where.programFolder,
                               sys::RegionalSettings::user(), this);
@@ -150,177 +80,6 @@ TForm1::~TForm1() {
     ORQListView1->setRowColour({});
 }
 
-void TForm1::buildControls() {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(applicationTitle());
-    setWindowFlags(Qt::Window);
-    const double scale = designScale(fontMetrics());
-    resize(int(599 * scale), int(433 * std::min(scale, 1.3)));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(3, 3, 3, 3);
-    layout->setSpacing(6);
-
-    Panel1 = makePanel(this, "Panel1", 70);
-    Panel1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    Panel1->setAccessibleName(QStringLiteral("Raiz e filtro"));
-    Edit1 = new QLineEdit(Panel1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setPlaceholderText(QStringLiteral("Filtro"));
-    Edit1->setAccessibleName(QStringLiteral("Filtro"));
-    Edit1->setAccessibleDescription(
-        QStringLiteral("Digite parte do nome, da data ou do tamanho para filtrar a lista"));
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    // When its edit finishes (the box loses the focus), a Qt combo box looks the typed text up
-    // among its items, letter case ignored, takes over that item's text and reports it as
-    // activated, as if picked. Leaving the box is ComboBox1Exit's alone: a known root typed by
-    // hand must not be reopened, nor its text changed.
-    disconnect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, ComboBox1, nullptr);
-    ComboBox1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    ComboBox1->setEditText(defaultRoot());
-    ComboBox1->setAccessibleName(QStringLiteral("Raiz"));
-    ComboBox1->setAccessibleDescription(
-        QStringLiteral("Pasta ou compartilhamento que contém ORQ_DADOS"));
-    // On Linux the box's own name is its text; the edit inside it, which has the focus, is what a
-    // screen reader announces.
-    ComboBox1->lineEdit()->setAccessibleName(QStringLiteral("Raiz"));
-    btnAtualizar = makeButton(Panel1, "btnAtualizar", QStringLiteral("&Atualizar"), scale);
-    btnAtualizar->setAccessibleName(QStringLiteral("Atualizar"));
-    btnAtualizar->setAccessibleDescription(QStringLiteral("Lê de novo as pastas da raiz"));
-    auto* top = new QGridLayout(Panel1);
-    top->setContentsMargins(10, 6, 10, 8);
-    top->setHorizontalSpacing(6);
-    top->setVerticalSpacing(4);
-    top->addWidget(ComboBox1, 0, 0);
-    top->addWidget(btnAtualizar, 0, 1);
-    top->addWidget(Edit1, 1, 0, 1, 2);
-
-    ORQListView1 = new ORQListViewWidget(this);
-    ORQListView1->setObjectName(QStringLiteral("ORQListView1"));
-    // A screen reader reads the column headers from the list's model along with each cell.
-    ORQListView1->setAccessibleName(QStringLiteral("Bases"));
-    ORQListView1->setAccessibleDescription(
-        QStringLiteral("Bases da raiz; Enter entra na base selecionada"));
-    TORQListView& view = ORQListView1->view();
-    view.addColumn(QStringLiteral("Nome"), int(356 * scale), Qt::AlignLeft);
-    view.addColumn(QStringLiteral("Data/Hora"), int(115 * scale), Qt::AlignHCenter);
-    view.addColumn(QStringLiteral("Tamanho"), int(86 * scale), Qt::AlignRight);
-    view.setORQAgruparColumnClick(false);
-    view.setORQOrdenarColumnClick(true);
-    view.setDesabilitarBusca(true);
-    view.setAlign(ListStore::Align::Client);
-    // The current base is drawn in the highlight colour; the match is exact, letter case
-    // included, while the searches for it ignore case.
-    ORQListView1->setRowColour([this](const ListRow& row) -> std::optional<QColor> {
-        const QString& current = chooser->currentBaseName();
-        if (!current.isEmpty() && row.caption() == current)
-            return palette().color(QPalette::Highlight);
-        return std::nullopt;
-    });
-
-    Panel2 = makePanel(this, "Panel2", 41);
-    Panel2Caption = new QLabel(Panel2);
-    Panel2Caption->setObjectName(QStringLiteral("Panel2Caption"));
-    Panel2Caption->setTextFormat(Qt::PlainText);
-    Panel2Caption->setAlignment(Qt::AlignCenter);
-    // Its name is its text, the row count or the progress of a batch: a fixed name would hide
-    // that text from a screen reader, and a label left without one announces each change.
-    Panel2Caption->setAccessibleDescription(QStringLiteral("Bases listadas ou andamento"));
-    Panel2->setAccessibleName(QStringLiteral("Comandos"));
-    btnOpcoes = new QToolButton(Panel2);
-    btnOpcoes->setObjectName(QStringLiteral("btnOpcoes"));
-    btnOpcoes->setText(QStringLiteral("&Opções"));
-    btnOpcoes->setAccessibleName(QStringLiteral("Opções"));
-    btnOpcoes->setMinimumSize(int(kButtonWidth * scale), kButtonHeight);
-    btnOpcoes->setPopupMode(QToolButton::MenuButtonPopup);
-    btnOpcoes->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    btnOpcoes->setFocusPolicy(Qt::StrongFocus);
-    btnEntrar = makeButton(Panel2, "btnEntrar", QStringLiteral("&Entrar"), scale);
-    btnEntrar->setAccessibleName(QStringLiteral("Entrar"));
-    btnEntrar->setAccessibleDescription(QStringLiteral("Inicia o ORQ na base selecionada"));
-    btnEntrar->setVisible(false);
-    btnUltimaBase = makeButton(Panel2, "btnUltimaBase", QStringLiteral("&Ultima Base"), scale);
-    // Spelt right for the speech synthesiser; the caption keeps the product's spelling.
-    btnUltimaBase->setAccessibleName(QStringLiteral("Última Base"));
-    btnUltimaBase->setAccessibleDescription(
-        QStringLiteral("Inicia o ORQ na base gravada em orqcon.ini"));
-    btnUltimaBase->setDefault(true);
-    btnCancelar = makeButton(Panel2, "btnCancelar", QStringLiteral("&Cancelar"), scale);
-    btnCancelar->setAccessibleName(QStringLiteral("Cancelar"));
-    // The row count sits in the middle of the panel, between the menu button and the commands.
-    auto* bottom = new QHBoxLayout(Panel2);
-    bottom->setContentsMargins(12, 6, 8, 6);
-    bottom->addWidget(btnOpcoes);
-    bottom->addWidget(Panel2Caption, 1);
-    bottom->addWidget(btnEntrar);
-    bottom->addWidget(btnUltimaBase);
-    bottom->addWidget(btnCancelar);
-    auto* grip = new QSizeGrip(Panel2);
-    grip->setAccessibleName(QStringLiteral("Redimensionar janela"));
-    bottom->addWidget(grip, 0, Qt::AlignBottom | Qt::AlignRight);
-
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->setAccessibleName(QStringLiteral("Opções"));
-    auto addItem = [this](const char* name, const QString& caption, const char* shortcut,
-                          void (TForm1::*handler)()) {
-        QAction* action = PopupMenu1->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        // Shown beside the caption only: the window's key handling decides what Ctrl does.
-        action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
-        action->setShortcutContext(Qt::WidgetShortcut);
-        connect(action, &QAction::triggered, this,
-                [this, handler] { guarded([&] { (this->*handler)(); }); });
-        return action;
-    };
-    mnNovaBase =
-        addItem("mnNovaBase", QStringLiteral("Nova Base"), "Ctrl+N", &TForm1::Button3Click);
-    mnCopiar =
-        addItem("mnCopiar", QStringLiteral("Copiar para mim"), "Ctrl+C", &TForm1::Button5Click);
-    mnEnviar = addItem("mnEnviar", QStringLiteral("Enviar para servidor"), "Ctrl+E",
-                       &TForm1::mnEnviarClick);
-    mnTestarOrqdef = addItem("mnTestarOrqdef", QStringLiteral("Testar ORQDEF em todas"), "Ctrl+S",
-                             &TForm1::Button7Click);
-    mnRenomearPastasParaUF =
-        addItem("mnRenomearPastasParaUF", QStringLiteral("Renomear Pastas para UF"), "Ctrl+U",
-                &TForm1::mnRenomearPastasParaUFClick);
-    PopupMenu1->addSeparator();
-    mnSobre = PopupMenu1->addAction(QStringLiteral("&Sobre o ORQDados"));
-    mnSobre->setObjectName(QStringLiteral("mnSobre"));
-    connect(mnSobre, &QAction::triggered, this, [this] { mnSobreClick(); });
-    btnOpcoes->setMenu(PopupMenu1);
-    // The button's face opens the menu as its arrow does, so its mnemonic (Alt+O) reaches every
-    // command of the menu from the keyboard.
-    connect(btnOpcoes, &QToolButton::clicked, btnOpcoes, &QToolButton::showMenu);
-
-    layout->addWidget(Panel1);
-    layout->addWidget(ORQListView1, 1);
-    layout->addWidget(Panel2);
-
-    setTabOrder(Edit1, ComboBox1);
-    setTabOrder(ComboBox1, btnAtualizar);
-    setTabOrder(btnAtualizar, btnOpcoes);
-    setTabOrder(btnOpcoes, btnUltimaBase);
-    setTabOrder(btnUltimaBase, btnEntrar);
-    setTabOrder(btnEntrar, btnCancelar);
-    setTabOrder(btnCancelar, ORQListView1);
-
-    connect(btnAtualizar, &QPushButton::clicked, this,
-            [this] { guarded([&] { btnAtualizarClick(); }); });
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { guarded([&] { Edit1Change(); }); });
-    connect(ComboBox1, &QComboBox::activated, this,
-            [this] { guarded([&] { ComboBox1Select(); }); });
-    connect(btnEntrar, &QPushButton::clicked, this, [this] { guarded([&] { btnEntrarClick(); }); });
-    connect(btnUltimaBase, &QPushButton::clicked, this,
-            [this] { guarded([&] { btnUltimaBaseClick(); }); });
-    connect(btnCancelar, &QPushButton::clicked, this, [this] { btnCancelarClick(); });
-    connect(ORQListView1, &ORQListViewWidget::rowDoubleClicked, this,
-            [this] { guarded([&] { btnEntrarClick(); }); });
-}
-
 // ---------------------------------------------------------------------------------------------
 // Creation and first display
 
@@ -333,23 +92,6 @@ void TForm1::FormCreate(const QStringList& arguments) {
         chooser->ReadIniFolderName();
         chooser->open(root());
     });
-}
-
-void TForm1::setVisible(bool visible) {
-    // Placed once, before the first mapping, so the window appears where it belongs instead of
-    // at the corner where a bare X server (or a window manager that honours the position) puts
-    // it. The layout first settles the size the window will really have.
-    if (visible && !shownOnce && !testAttribute(Qt::WA_Moved)) {
-        ensurePolished();
-        if (layout())
-            layout()->activate();
-        if (const QScreen* where = screen()) {
-            QRect placed = geometry();
-            placed.moveCenter(where->availableGeometry().center());
-            move(placed.topLeft());
-        }
-    }
-    QWidget::setVisible(visible);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -592,34 +334,6 @@ void TForm1::waitKeepingWindowAlive(int ms) {
     loop.exec();
 }
 
-// While a test run waits, the window paints and answers only Escape and Cancelar; everything
-// else that could change the list or start a command is held back.
-bool TForm1::filterWhileTesting(QObject* watched, QEvent* event) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            chooser->stopTestRun();
-        return true;
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-        return true;
-    // A mnemonic (Alt+letter) clicks its button without a key or mouse event on it.
-    case QEvent::Shortcut:
-        return widget != btnCancelar;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-        return widget != btnCancelar;
-    default:
-        return false;
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Window
 
@@ -633,139 +347,6 @@ void TForm1::SetControlsEnabled(bool enabled) {
     for (QWidget* control : std::initializer_list<QWidget*>{
              ComboBox1, Edit1, btnAtualizar, btnOpcoes, btnEntrar, btnUltimaBase, btnCancelar})
         control->setEnabled(enabled);
-}
-
-// Keys are routed here, and only here. The window must see every key before the focused control
-// does (typing anywhere filters, Up and Down move the list from the edit boxes), and its button
-// navigation must come before that: Enter clicks the focused or the default button, Escape clicks
-// Cancelar, arrows move between buttons. Qt's dialog class would act on Enter and Escape only
-// after the focused control had passed the key on, and would close on Escape even while Cancelar
-// is disabled, so the window is a plain widget and does the navigation itself.
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (chooser->testRunning() && filterWhileTesting(watched, event))
-        return true;
-    switch (event->type()) {
-    case QEvent::KeyPress: {
-        // Only the first delivery, to the focused control: a key the control ignores travels on
-        // to its parents and must not be handled twice. The window's own focus widget, not the
-        // application's: without a window manager the window is never active, yet has the keys.
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget != focusWidget() || widget->window() != this)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        bool consumed = false;
-        guarded([&] { consumed = dialogKey(key) || FormKeyDown(key); });
-        return consumed;
-    }
-    case QEvent::FocusOut:
-        if (watched == ComboBox1) {
-            // Opening the drop-down list or switching to another window is not leaving the box.
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-                guarded([&] { ComboBox1Exit(); });
-        }
-        return false;
-    case QEvent::FocusIn:
-        if (watched == ORQListView1)
-            ShowEnterButton();
-        return false;
-    default:
-        return false;
-    }
-}
-
-// The button navigation; true when it took the key.
-bool TForm1::dialogKey(QKeyEvent* event) {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    auto* focusedButton = qobject_cast<QAbstractButton*>(focusWidget());
-    auto clickIfUsable = [](QAbstractButton* button) {
-        if (!button || !button->isEnabled() || !button->isVisible())
-            return false;
-        button->click();
-        return true;
-    };
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (modifiers != Qt::NoModifier)
-            return false;
-        if (focusedButton)
-            return clickIfUsable(focusedButton);
-        return clickIfUsable(btnEntrar->isDefault() ? btnEntrar : btnUltimaBase);
-    case Qt::Key_Escape:
-        return modifiers == Qt::NoModifier && clickIfUsable(btnCancelar);
-    case Qt::Key_Up:
-    case Qt::Key_Left:
-    case Qt::Key_Down:
-    case Qt::Key_Right:
-        if (!focusedButton)
-            return false;
-        focusNextPrevChild(event->key() == Qt::Key_Down || event->key() == Qt::Key_Right);
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The window's own keys; true when the focused control must not see the key.
-bool TForm1::FormKeyDown(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
-        return false;
-    QWidget* focus = focusWidget();
-    const bool inFilter = focus == Edit1;
-    const bool inRootBox = focus && (focus == ComboBox1 || ComboBox1->isAncestorOf(focus));
-    const bool inList = focus && (focus == ORQListView1 || ORQListView1->isAncestorOf(focus));
-
-    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) &&
-        (inList || inFilter || inRootBox)) {
-        chooser->moveSelection(event->key() == Qt::Key_Up);
-        ShowEnterButton();
-        return true;
-    }
-    if (event->modifiers() & Qt::ControlModifier) {
-        QAction* item = nullptr;
-        switch (event->key()) {
-        case Qt::Key_N:
-            item = mnNovaBase;
-            break;
-        case Qt::Key_C:
-            item = mnCopiar;
-            break;
-        case Qt::Key_E:
-            item = mnEnviar;
-            break;
-        case Qt::Key_S:
-            item = mnTestarOrqdef;
-            break;
-        case Qt::Key_U:
-            // The menu shows Ctrl+U beside the item; a shortcut shown must work.
-            item = mnRenomearPastasParaUF;
-            break;
-        default:
-            break;
-        }
-        if (item && item->isEnabled())
-            item->trigger();
-        return false;
-    }
-    // Alt with a letter is a button's mnemonic, which Qt has run before the key gets here, or a
-    // mistyped one (the button hidden, no such letter): neither is a letter for the filter or
-    // the root box, though a Qt edit box would insert it. Alt alone still goes on below.
-    const QString text = event->text();
-    if ((event->modifiers() & Qt::AltModifier) && !text.isEmpty() && text[0].isPrint())
-        return true;
-    // A disabled filter box takes no typing: the batch that disabled it needs the list as it is.
-    if (!inFilter && !inRootBox && Edit1->isEnabled()) {
-        Edit1->setFocus(Qt::OtherFocusReason);
-        if (text.size() == 1 && text[0].unicode() >= 32 && text[0].unicode() <= 126) {
-            Edit1->setText(Edit1->text() + text);
-            Edit1->setCursorPosition(int(Edit1->text().size()));
-            // The control the key was meant for would otherwise run a type-ahead search of its
-            // own; the character has gone to the filter instead.
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace orq

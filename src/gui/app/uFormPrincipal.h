@@ -23,6 +23,10 @@ class TORQListView;
 // The program's one window: the widgets, their wiring and the routing of keys. What the handlers
 // work on (roots, catalogue, current base) lives in BaseChooser, which reads nothing from the
 // widgets: each handler hands it the root box text at the moment it runs.
+//
+// Its definition is in three files: uFormPrincipal.cpp (creation and the handlers),
+// uFormPrincipalControls.cpp (the controls as designed) and uFormPrincipalKeys.cpp (how keys
+// reach the window).
 class TForm1 : public QWidget {
     Q_OBJECT
 
