@@ -11,6 +11,9 @@ ORQ_PACKAGES+=(desktop-file-utils librsvg2-bin)
 # the real wine, in a prefix made by wineboot.
 ORQ_PACKAGES+=(wine wine64 gcc-mingw-w64-x86-64)
 
+# The window read over AT-SPI as a screen reader reads it, on a session bus of the test's own.
+ORQ_PACKAGES+=(python3-pyatspi at-spi2-core dbus-daemon)
+
 # scripts/fuzz.sh: clang and its runtime libraries, which hold libFuzzer and the sanitizers.
 ORQ_PACKAGES+=(clang-14 libclang-rt-14-dev)
 

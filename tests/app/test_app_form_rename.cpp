@@ -5,6 +5,7 @@
 #include "MakeRoot.h"
 
 #include "system/Error.h"
+#include "system/Firebird.h"
 
 using namespace orqtest;
 using orq::sys::MessageIcon;
@@ -37,6 +38,7 @@ private slots:
     void renamesTheListedBases();
     void answeredNoChangesNothing();
     void theListStaysWhileWorkersHoldRows();
+    void aBaseInUseGetsAnErroBox();
     void renamesTheBasesOfTheDefaultInstallation();
     void aRealPathWithAColonIsNamedInTheBox();
 };
@@ -123,6 +125,35 @@ void FormRenameTest::theListStaysWhileWorkersHoldRows() {
     QCOMPARE(window.edit->text(), QString());
     QCOMPARE(sorted(folderNames(bench.root() + QStringLiteral("/ORQ_DADOS"))),
              QStringList({"BASE1_SP", "BASE2_RJ", "SEM"}));
+}
+
+// A base the product has open (an attachment the test holds) gets an "Erro" box naming it instead
+// of a rename; the other bases go on, and the confirmation is the same as ever.
+void FormRenameTest::aBaseInUseGetsAnErroBox() {
+    Bench bench;
+    makeBases(bench, {"BASE1=SP", "ABERTA=RJ", "BASE2=MG"});
+    const QString database = bench.root() + QStringLiteral("/ORQ_DADOS/ABERTA/ORQ.FDB");
+    const orq::sys::FirebirdConnection product = orq::sys::FirebirdConnection::attach(
+        orqfb::connectionString({}, database), orqfb::ServerOptions().login);
+    MessageLog messages;
+    Window window({bench.root()}, bench.programFolder());
+    QVERIFY(window.show());
+    messages.replies = {MessageResult::Yes};
+
+    window.key(Qt::Key_U, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(window.edit->isEnabled(), 60000);
+
+    QCOMPARE(
+        messages.texts(),
+        QStringList({kQuestion, QStringLiteral("A pasta da base \"ABERTA\" não foi "
+                                               "renomeada: o banco de dados \"%1\" está em "
+                                               "uso. Feche o ORQ e o IBExpert e tente de novo.")
+                                    .arg(database)}));
+    QCOMPARE(messages.requests[1].title, QStringLiteral("Erro"));
+    QCOMPARE(messages.requests[1].icon, MessageIcon::Error);
+    QCOMPARE(sorted(folderNames(bench.root() + QStringLiteral("/ORQ_DADOS"))),
+             QStringList({"ABERTA", "BASE1_SP", "BASE2_MG"}));
+    QCOMPARE(sorted(window.names()), QStringList({"ABERTA", "BASE1_SP", "BASE2_MG"}));
 }
 
 // The default installation: a root opened as c:\Varnelo\ORQ_7 in a prefix laid out as wineboot

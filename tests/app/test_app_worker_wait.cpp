@@ -51,6 +51,7 @@ void WorkerWaitTest::longWorkShowsProgressAndCanBeCancelled() {
     std::atomic<int> done{0};
     std::atomic<bool> cancel{false};
     QString labelSeen;
+    Qt::TextFormat labelFormat = Qt::AutoText;
     bool busyBar = false;
     // Once the dialog is there, read it and press its "Cancelar".
     QTimer watch;
@@ -60,6 +61,7 @@ void WorkerWaitTest::longWorkShowsProgressAndCanBeCancelled() {
             return;
         watch.stop();
         labelSeen = dialog->findChild<QLabel*>()->text();
+        labelFormat = dialog->findChild<QLabel*>()->textFormat();
         busyBar = dialog->maximum() == 0;
         QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
     });
@@ -74,12 +76,20 @@ void WorkerWaitTest::longWorkShowsProgressAndCanBeCancelled() {
 
     sys::waitForWorker(&window,
                        {QStringLiteral("Progress"), QStringLiteral("Atualizar"),
-                        [&] { return QStringLiteral("%1 pastas lidas").arg(done.load()); },
+                        // A root may be named like markup; it is shown as it is named.
+                        [&] {
+                            return QStringLiteral(
+                                       "Lendo as pastas de /tmp/<b>x</b>\n%1 pastas lidas")
+                                .arg(done.load());
+                        },
                         [] { return -1; }, [&] { cancel = true; }},
                        work);
 
     QVERIFY(cancel);
+    QVERIFY2(labelSeen.startsWith(QStringLiteral("Lendo as pastas de /tmp/<b>x</b>\n")),
+             qPrintable(labelSeen));
     QVERIFY2(labelSeen.endsWith(QStringLiteral(" pastas lidas")), qPrintable(labelSeen));
+    QCOMPARE(labelFormat, Qt::PlainText);
     QVERIFY(busyBar);
     QCOMPARE(window.findChild<QProgressDialog*>(), nullptr);
 }

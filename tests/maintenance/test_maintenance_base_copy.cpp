@@ -21,17 +21,21 @@ namespace {
 const QDateTime kNow(QDate(2014, 3, 5), QTime(8, 7, 9));
 const QDateTime kWritten(QDate(2013, 3, 5), QTime(14, 7, 9), Qt::UTC);
 
-// The real copy, recording what was asked; cancelAfter cancels once that many bytes are done.
+// The real copy, recording what was asked; cancelAfter cancels once that many bytes are done,
+// and whileCopying runs each time the copy tells its progress.
 struct Copier {
     QList<QStringList> calls;
     qint64 cancelAfter = -1;
     int lastError = 0;
+    std::function<void()> whileCopying;
 
     FileCopier function() {
         return [this](const QString& source, const QString& target, bool failIfExists) {
             calls.append({source, target, failIfExists ? "fail if exists" : "replace"});
             const sys::Status status =
                 sys::copyFile(source, target, failIfExists, [this](qint64 done, qint64) {
+                    if (whileCopying)
+                        whileCopying();
                     return cancelAfter < 0 || done < cancelAfter;
                 });
             lastError = status.error();
@@ -39,6 +43,28 @@ struct Copier {
         };
     }
 };
+
+// The clock a fetch reads its stamp from; it records what the local base held at that moment.
+struct Clock {
+    QDateTime time = kNow;
+    QStringList namesWhenRead;
+    QString folder;
+    int reads = 0;
+
+    std::function<QDateTime()> function() {
+        return [this] {
+            ++reads;
+            if (!folder.isEmpty())
+                namesWhenRead = folderNames(folder);
+            return time;
+        };
+    }
+};
+
+// No question may be put: nothing here is held open by a server.
+bool noQuestion(const Question& question) {
+    qFatal("unexpected question: %s", qPrintable(question.text));
+}
 
 struct Roots {
     TempFolder server;
@@ -72,8 +98,9 @@ private slots:
     void fetchKeepsTheReplacedLocalFile();
     void fetchTwiceInOneSecondKeepsTheOldFile();
     void fetchOfAMissingSourceTouchesNothing();
-    void fetchThatDoesNotCompleteRestoresTheLocalFile_data();
-    void fetchThatDoesNotCompleteRestoresTheLocalFile();
+    void fetchThatDoesNotCompleteTouchesNothing_data();
+    void fetchThatDoesNotCompleteTouchesNothing();
+    void fetchKilledWhileCopyingLeavesTheDatabase();
     void fetchFromOurOwnRootIsRefused_data();
     void fetchFromOurOwnRootIsRefused();
 };
@@ -146,7 +173,7 @@ void BaseCopyTest::newBaseCopiesBothFiles() {
     makeFullBase(roots.root(), "BASE1", QByteArray(3 << 20, 'd'), kWritten);
     Copier copier;
 
-    createNewBase(roots.root(), "BASE1", "NOVA", copier.function());
+    QVERIFY(createNewBase(roots.root(), "BASE1", "NOVA", copier.function(), noQuestion));
 
     const QString folder = roots.root() + QStringLiteral("/ORQ_DADOS/NOVA");
     QCOMPARE(readBytes(folder + "/ORQ.FDB"), QByteArray(3 << 20, 'd'));
@@ -181,7 +208,7 @@ void BaseCopyTest::newBaseRefusesABadName() {
     Copier copier;
 
     try {
-        createNewBase(root, "BASE1", name, copier.function());
+        createNewBase(root, "BASE1", name, copier.function(), noQuestion);
         QFAIL("the name must be refused");
     } catch (const Error& error) {
         QCOMPARE(error.message(), newBaseNameProblem(name));
@@ -198,7 +225,7 @@ void BaseCopyTest::newBaseNeverOverwrites() {
     const auto before = folderSnapshot(roots.root());
     Copier copier;
 
-    createNewBase(roots.root(), "BASE1", "BASE2", copier.function());
+    QVERIFY(createNewBase(roots.root(), "BASE1", "BASE2", copier.function(), noQuestion));
 
     QCOMPARE(folderSnapshot(roots.root()), before);
     QCOMPARE(copier.calls.size(), 0);
@@ -209,7 +236,7 @@ void BaseCopyTest::newBaseWithoutSourceFilesCopiesNothing() {
     makeFolder(roots.root() + "/ORQ_DADOS/VAZIA");
     Copier copier;
 
-    createNewBase(roots.root(), "VAZIA", "NOVA", copier.function());
+    QVERIFY(createNewBase(roots.root(), "VAZIA", "NOVA", copier.function(), noQuestion));
 
     QCOMPARE(folderNames(roots.root() + "/ORQ_DADOS/NOVA"), QStringList());
     QCOMPARE(copier.calls.size(), 0);
@@ -219,29 +246,56 @@ void BaseCopyTest::fetchIntoAnEmptyLocalBase() {
     Roots roots;
     makeFullBase(roots.root(), "BASE1", "servidor", kWritten);
     Copier copier;
+    Clock clock;
 
-    QVERIFY(fetchBase(roots.root(), roots.program.path(), "BASE1", kNow, copier.function()));
+    QVERIFY(fetchBase(roots.root(), roots.program.path(), "BASE1", clock.function(),
+                      copier.function(), noQuestion));
 
     // Only the database is fetched; the product's data file stays on the server.
     QCOMPARE(folderNames(roots.local("BASE1")), QStringList{"ORQ.FDB"});
     QCOMPARE(readBytes(roots.local("BASE1") + "/ORQ.FDB"), QByteArray("servidor"));
+    QCOMPARE(QFileInfo(roots.local("BASE1") + "/ORQ.FDB").lastModified().toUTC(), kWritten);
+    // Nothing was replaced, so nothing was kept and no stamp was read.
+    QCOMPARE(clock.reads, 0);
 }
 
+// The copy lands beside the old database; the old one stays in place, untouched, until the copy
+// is whole, and only then is it set aside under the stamp of that moment.
 void BaseCopyTest::fetchKeepsTheReplacedLocalFile() {
     Roots roots;
-    makeFullBase(roots.root(), "BASE1", "servidor", kWritten);
+    makeFullBase(roots.root(), "BASE1", QByteArray(8 << 20, 's'), kWritten);
     makeFullBase(roots.program.path(), "BASE1", "local antigo", kWritten);
+    const QString folder = roots.local("BASE1");
+    const auto oldDatabase = folderSnapshot(folder).value("ORQ.FDB");
     Copier copier;
+    int seen = 0;
+    copier.whileCopying = [&] {
+        ++seen;
+        QCOMPARE(folderSnapshot(folder).value("ORQ.FDB"), oldDatabase);
+        QVERIFY(QDir(folder).entryList({"*_ORQ.FDB"}, QDir::Files).isEmpty());
+    };
+    Clock clock;
+    clock.folder = folder;
 
-    QVERIFY(fetchBase(roots.root(), roots.program.path(), "BASE1", kNow, copier.function()));
+    QVERIFY(fetchBase(roots.root(), roots.program.path(), "BASE1", clock.function(),
+                      copier.function(), noQuestion));
 
-    QCOMPARE(folderNames(roots.local("BASE1")),
-             QStringList({"20140305080709_ORQ.FDB", "ORQ.FDB", "SYSTEM.DAT"}));
-    QCOMPARE(readBytes(roots.local("BASE1") + "/ORQ.FDB"), QByteArray("servidor"));
-    QCOMPARE(readBytes(roots.local("BASE1") + "/20140305080709_ORQ.FDB"),
-             QByteArray("local antigo"));
+    QVERIFY(seen >= 2);
+    QCOMPARE(copier.calls,
+             QList<QStringList>({{roots.root() + "\\ORQ_DADOS\\BASE1\\ORQ.FDB",
+                                  incomingDatabasePath(roots.program.path() + "\\ORQ_DADOS\\BASE1"),
+                                  "fail if exists"}}));
+    // When the stamp was read the copy was whole beside the old database, which was in place.
+    QCOMPARE(clock.reads, 1);
+    QCOMPARE(clock.namesWhenRead, QStringList({".ORQ.FDB.copia", "ORQ.FDB", "SYSTEM.DAT"}));
+    QCOMPARE(folderNames(folder), QStringList({"20140305080709_ORQ.FDB", "ORQ.FDB", "SYSTEM.DAT"}));
+    QCOMPARE(readBytes(folder + "/ORQ.FDB"), QByteArray(8 << 20, 's'));
+    QCOMPARE(readBytes(folder + "/20140305080709_ORQ.FDB"), QByteArray("local antigo"));
+    QCOMPARE(QFileInfo(folder + "/20140305080709_ORQ.FDB").lastModified().toUTC(), kWritten);
 }
 
+// A copy whose stamp was already used this second is thrown away: the local base stays as it
+// was, the file kept before included.
 void BaseCopyTest::fetchTwiceInOneSecondKeepsTheOldFile() {
     Roots roots;
     makeFullBase(roots.root(), "BASE1", "servidor novo", kWritten);
@@ -249,9 +303,11 @@ void BaseCopyTest::fetchTwiceInOneSecondKeepsTheOldFile() {
     writeBytes(roots.local("BASE1") + "/20140305080709_ORQ.FDB", "guardado antes");
     const auto before = folderSnapshot(roots.program.path());
     Copier copier;
+    Clock clock;
 
     try {
-        fetchBase(roots.root(), roots.program.path(), "BASE1", kNow, copier.function());
+        fetchBase(roots.root(), roots.program.path(), "BASE1", clock.function(), copier.function(),
+                  noQuestion);
         QFAIL("the second copy of the second must say why it did nothing");
     } catch (const Error& error) {
         QCOMPARE(error.message(),
@@ -260,7 +316,7 @@ void BaseCopyTest::fetchTwiceInOneSecondKeepsTheOldFile() {
                      .arg(roots.program.path() + "\\ORQ_DADOS\\BASE1\\20140305080709_ORQ.FDB"));
     }
     QCOMPARE(folderSnapshot(roots.program.path()), before);
-    QCOMPARE(copier.calls.size(), 0);
+    QCOMPARE(copier.calls.size(), 1);
 }
 
 void BaseCopyTest::fetchOfAMissingSourceTouchesNothing() {
@@ -269,7 +325,8 @@ void BaseCopyTest::fetchOfAMissingSourceTouchesNothing() {
     Copier copier;
 
     try {
-        fetchBase(roots.root(), roots.program.path(), "BASE1", kNow, copier.function());
+        fetchBase(roots.root(), roots.program.path(), "BASE1", Clock().function(),
+                  copier.function(), noQuestion);
         QFAIL("a missing source must be reported");
     } catch (const Error& error) {
         QCOMPARE(error.message(), QStringLiteral("Arquivo não encontrado: \"") + roots.root() +
@@ -278,36 +335,77 @@ void BaseCopyTest::fetchOfAMissingSourceTouchesNothing() {
     QCOMPARE(folderNames(roots.program.path()), QStringList());
 }
 
-// Cancelled by the user, or failed halfway (the disk full): no partial database anywhere, and
-// the local base opens with its own database again.
-void BaseCopyTest::fetchThatDoesNotCompleteRestoresTheLocalFile_data() {
+// Cancelled by the user, or failed halfway (the disk full), into an existing local base or a new
+// one: the local base is exactly as it was, no partial database anywhere, no empty base made,
+// and the old database never left its place.
+void BaseCopyTest::fetchThatDoesNotCompleteTouchesNothing_data() {
     QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("localBase");
     QTest::addColumn<int>("error");
-    QTest::newRow("cancelled") << "cancel" << ECANCELED;
-    QTest::newRow("disk full halfway") << "limit" << EFBIG;
+    QTest::newRow("cancelled") << "cancel" << true << ECANCELED;
+    QTest::newRow("disk full halfway") << "limit" << true << EFBIG;
+    QTest::newRow("cancelled, no local base yet") << "cancel" << false << ECANCELED;
+    QTest::newRow("disk full, no local base yet") << "limit" << false << EFBIG;
 }
 
-void BaseCopyTest::fetchThatDoesNotCompleteRestoresTheLocalFile() {
+void BaseCopyTest::fetchThatDoesNotCompleteTouchesNothing() {
     QFETCH(QString, how);
+    QFETCH(bool, localBase);
     QFETCH(int, error);
     Roots roots;
     makeFullBase(roots.root(), "BASE1", QByteArray(8 << 20, 's'), kWritten);
-    makeFullBase(roots.program.path(), "BASE1", "local antigo", kWritten);
+    if (localBase)
+        makeFullBase(roots.program.path(), "BASE1", "local antigo", kWritten);
     const auto before = folderSnapshot(roots.program.path());
     Copier copier;
     if (how == "cancel")
         copier.cancelAfter = 1;
+    if (localBase) {
+        copier.whileCopying = [&] {
+            QCOMPARE(readBytes(roots.local("BASE1") + "/ORQ.FDB"), QByteArray("local antigo"));
+        };
+    }
+    Clock clock;
     bool copied = true;
     {
         std::optional<FileSizeLimit> limit;
         if (how == "limit")
             limit.emplace(1 << 20);
-        copied = fetchBase(roots.root(), roots.program.path(), "BASE1", kNow, copier.function());
+        copied = fetchBase(roots.root(), roots.program.path(), "BASE1", clock.function(),
+                           copier.function(), noQuestion);
     }
 
     QVERIFY(!copied);
     QCOMPARE(copier.lastError, error);
     QCOMPARE(folderSnapshot(roots.program.path()), before);
+    QCOMPARE(clock.reads, 0);
+}
+
+// Killed while the copy runs (a crash, a power cut), the local base still has its own database,
+// whole; the next fetch takes no notice of what the killed one left.
+void BaseCopyTest::fetchKilledWhileCopyingLeavesTheDatabase() {
+    Roots roots;
+    makeFullBase(roots.root(), "BASE1", QByteArray(8 << 20, 's'), kWritten);
+    makeFullBase(roots.program.path(), "BASE1", "local antigo", kWritten);
+    Copier copier;
+
+    QVERIFY(killedBySizeLimit(
+        [&] {
+            fetchBase(roots.root(), roots.program.path(), "BASE1", Clock().function(),
+                      copier.function(), noQuestion);
+        },
+        1 << 20));
+
+    QCOMPARE(readBytes(roots.local("BASE1") + "/ORQ.FDB"), QByteArray("local antigo"));
+    QVERIFY(QDir(roots.local("BASE1")).entryList({"*_ORQ.FDB"}, QDir::Files).isEmpty());
+
+    // Even a whole copy that a kill left before it was renamed into place.
+    writeBytes(roots.local("BASE1") + "/.ORQ.FDB.copia", "restos");
+    QVERIFY(fetchBase(roots.root(), roots.program.path(), "BASE1", Clock().function(),
+                      copier.function(), noQuestion));
+    QCOMPARE(folderNames(roots.local("BASE1")),
+             QStringList({"20140305080709_ORQ.FDB", "ORQ.FDB", "SYSTEM.DAT"}));
+    QCOMPARE(readBytes(roots.local("BASE1") + "/ORQ.FDB"), QByteArray(8 << 20, 's'));
 }
 
 // The root box shows the program's own root: source and local database are one file, and the
@@ -334,7 +432,8 @@ void BaseCopyTest::fetchFromOurOwnRootIsRefused() {
     Copier copier;
 
     try {
-        fetchBase(root, roots.program.path(), "BASE1", kNow, copier.function());
+        fetchBase(root, roots.program.path(), "BASE1", Clock().function(), copier.function(),
+                  noQuestion);
         QFAIL("the program's own root must be refused");
     } catch (const Error& error) {
         QVERIFY2(error.message().startsWith(QStringLiteral("A base \"BASE1\" já é a deste "

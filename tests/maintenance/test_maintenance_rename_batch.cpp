@@ -5,6 +5,8 @@
 #include "MakeRoot.h"
 #include "listview/uTORQListView.h"
 #include "maintenance/RenameBatch.h"
+#include "system/DatabaseUse.h"
+#include "system/Firebird.h"
 #include "system/Paths.h"
 #include "system/TextEncoding.h"
 
@@ -98,6 +100,7 @@ private slots:
     void renameTargetTaken();
     void errorBoxOpenWhileOthersFinish();
     void stateCodeThatIsNoFolderName();
+    void baseInUseIsNotRenamed();
     void basesThroughDriveC();
     void realPathWithAColon();
 };
@@ -225,6 +228,47 @@ void RenameBatchTest::stateCodeThatIsNoFolderName() {
     for (const QString& error : b.errors)
         QVERIFY2(error.contains(QStringLiteral("não serve para nome de pasta")), qPrintable(error));
     QCOMPARE(folderNames(b.root.path()), QStringList{"ORQ_DADOS"});
+}
+
+// A base whose database a server has open (here through an attachment the test holds, as the
+// product would) gets an "Erro" naming it and keeps its folder; the other bases go on. A base
+// with a linger is renamed: it is asked before the worker attaches, so the worker's own
+// attachment and the linger after it do not count. A database that cannot be asked (missing)
+// is no reason to stop: the worker goes on and meets the server's own error.
+void RenameBatchTest::baseInUseIsNotRenamed() {
+    Batch b({"BASE1=SP", "ABERTA=RJ", "LINGER=MG"});
+    b.list.addRow().setCaption(QStringLiteral("FALTA"));
+    const auto database = [&](const QString& base) {
+        return b.root.file(QStringLiteral("ORQ_DADOS/%1/ORQ.FDB").arg(base));
+    };
+    const auto attach = [&](const QString& base) {
+        return sys::FirebirdConnection::attach(orqfb::connectionString({}, database(base)),
+                                               orqfb::ServerOptions().login);
+    };
+    {
+        sys::FirebirdConnection owner = attach(QStringLiteral("LINGER"));
+        owner.execute(QStringLiteral("alter database set linger to 3"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sys::databaseUse(database(QStringLiteral("LINGER"))),
+                              sys::DatabaseUse::Free, 15000);
+    sys::FirebirdConnection held = attach(QStringLiteral("ABERTA"));
+
+    QVERIFY(b.run());
+
+    QCOMPARE(sorted(b.folders()), QStringList({"ABERTA", "BASE1_SP", "LINGER_MG"}));
+    QCOMPARE(b.errors.size(), 2);
+    const QString inUse = inUseRenameMessage(QStringLiteral("ABERTA"), database("ABERTA"));
+    QCOMPARE(inUse, QStringLiteral("A pasta da base \"ABERTA\" não foi renomeada: o banco de "
+                                   "dados \"%1\" está em uso. Feche o ORQ e o IBExpert e tente de "
+                                   "novo.")
+                        .arg(database("ABERTA")));
+    QVERIFY2(b.errors.contains(inUse), qPrintable(b.errors.join(u'|')));
+    const QString missing = b.errors[b.errors[0] == inUse ? 1 : 0];
+    QVERIFY2(missing.startsWith(QStringLiteral("I/O error during \"open\" operation for file")),
+             qPrintable(missing));
+    QCOMPARE(b.captions(), QStringList({"BASE1_SP", "ABERTA", "LINGER_MG", "FALTA"}));
+    // The test's attachment was left alone.
+    QCOMPARE(held.firstText(QStringLiteral("select uf from empresa")), QStringLiteral("RJ"));
 }
 
 // The default installation: the product in c:\Varnelo\ORQ_7 of a Wine prefix and its bases

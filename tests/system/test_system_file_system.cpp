@@ -696,6 +696,81 @@ private slots:
         }
     }
 
+    // The new file takes the old one's name and the old one keeps its content under a name of its
+    // own, never replacing one; whatever fails leaves every name as it was. As the user nobody,
+    // the kernel refuses a hard link to a file of root's (fs.protected_hardlinks): the old file is
+    // renamed aside instead.
+    void replaceKeepingOld_data() {
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("unprivileged");
+        QTest::addColumn<int>("errnum");
+        QTest::newRow("replaced") << "novo"
+                                  << "guardado" << false << 0;
+        QTest::newRow("replaced, without hard links") << "novo"
+                                                      << "guardado" << true << 0;
+        QTest::newRow("kept name taken") << "novo"
+                                         << "ocupado" << false << EEXIST;
+        QTest::newRow("kept name taken, without hard links") << "novo"
+                                                             << "ocupado" << true << EEXIST;
+        QTest::newRow("replacement missing") << "falta"
+                                             << "guardado" << false << ENOENT;
+        QTest::newRow("replacement missing, without hard links") << "falta"
+                                                                 << "guardado" << true << ENOENT;
+        QTest::newRow("replacement is a folder") << "pasta"
+                                                 << "guardado" << false << ENOTDIR;
+    }
+    void replaceKeepingOld() {
+        QFETCH(QString, replacement);
+        QFETCH(QString, kept);
+        QFETCH(bool, unprivileged);
+        QFETCH(int, errnum);
+        orqtest::TempFolder folder;
+        setMode(folder.path(), 0777);
+        orqtest::writeBytes(folder.file("ORQ.FDB"), "antigo");
+        orqtest::writeBytes(folder.file("novo"), "novo");
+        orqtest::writeBytes(folder.file("ocupado"), "ocupado");
+        orqtest::makeFolder(folder.file("pasta"));
+        const auto before = orqtest::folderSnapshot(folder.path());
+        const QString windows = folder.path() + u'\\';
+
+        Status status;
+        {
+            std::optional<orqtest::Unprivileged> user;
+            if (unprivileged) {
+                user.emplace();
+                QVERIFY(user->ok());
+            }
+            status =
+                replaceFileKeepingOld(windows + replacement, windows + "ORQ.FDB", windows + kept);
+        }
+
+        QCOMPARE(status.error(), errnum);
+        if (errnum != 0) {
+            QCOMPARE(orqtest::folderSnapshot(folder.path()), before);
+            return;
+        }
+        QCOMPARE(orqtest::folderNames(folder.path()),
+                 QStringList({"ORQ.FDB", "guardado", "ocupado", "pasta"}));
+        QCOMPARE(orqtest::readBytes(folder.file("ORQ.FDB")), QByteArray("novo"));
+        QCOMPARE(orqtest::readBytes(folder.file("guardado")), QByteArray("antigo"));
+    }
+
+    void removeFileAndFolder() {
+        orqtest::TempFolder folder;
+        orqtest::makeFolder(folder.file("cheia"));
+        orqtest::writeBytes(folder.file("cheia/ORQ.FDB"), "dados");
+        orqtest::makeFolder(folder.file("vazia"));
+        const QString windows = folder.path() + u'\\';
+        QCOMPARE(removeFolder(windows + "cheia").error(), ENOTEMPTY);
+        QCOMPARE(removeFile(windows + "cheia").error(), EISDIR);
+        QCOMPARE(removeFile(windows + "cheia\\ORQ.FDB").error(), 0);
+        QCOMPARE(removeFile(windows + "cheia\\ORQ.FDB").error(), ENOENT);
+        QCOMPARE(removeFolder(windows + "cheia").error(), 0);
+        QCOMPARE(removeFolder(windows + "vazia").error(), 0);
+        QCOMPARE(orqtest::folderNames(folder.path()), QStringList());
+    }
+
     // "<c>" stands for the native folder of drive c:, and d: is mapped to the same folder.
     void sameFileThroughAnySpelling_data() {
         QTest::addColumn<QString>("a");

@@ -2,12 +2,15 @@
 
 #include "catalogue/BaseScan.h"
 #include "catalogue/ProductFiles.h"
+#include "system/DatabaseUse.h"
 #include "system/Error.h"
 #include "system/FileSystem.h"
 
 #include <QFile>
 
 #include <array>
+#include <cerrno>
+#include <utility>
 
 namespace orq {
 
@@ -78,10 +81,25 @@ QString newBaseNameProblem(const QString& name) {
     return QString();
 }
 
-void createNewBase(const QString& root, const QString& sourceName, const QString& newName,
-                   const FileCopier& copy) {
+Question inUseCopyQuestion(const QString& title, const QString& name) {
+    return {title, QStringLiteral("A base \"%1\" está aberta no servidor Firebird (o ORQ ou outro "
+                                  "programa a está usando). Uma cópia feita agora pode sair "
+                                  "inconsistente.\n\nCopiar mesmo assim?")
+                       .arg(name)};
+}
+
+QString incomingDatabasePath(const QString& localBaseFolder) {
+    return localBaseFolder + QStringLiteral("\\.") + product::DatabaseFile +
+           QStringLiteral(".copia");
+}
+
+bool createNewBase(const QString& root, const QString& sourceName, const QString& newName,
+                   const FileCopier& copy, const Asker& ask) {
     if (const QString problem = newBaseNameProblem(newName); !problem.isEmpty())
         throw Error(problem);
+    if (sys::databaseUse(baseDatabasePath(root, sourceName)) == sys::DatabaseUse::InUse &&
+        !ask(inUseCopyQuestion(QStringLiteral("Nova Base"), sourceName)))
+        return false;
     // An existing folder is fine: it is the base of that name, and nothing in it is replaced.
     [[maybe_unused]] const sys::Status created = sys::createFolder(basePath(root, newName));
     const auto copyIfMissing = [&](const QString& source, const QString& target) {
@@ -90,10 +108,61 @@ void createNewBase(const QString& root, const QString& sourceName, const QString
     };
     copyIfMissing(baseDatabasePath(root, sourceName), baseDatabasePath(root, newName));
     copyIfMissing(baseDataFilePath(root, sourceName), baseDataFilePath(root, newName));
+    return true;
 }
 
+namespace {
+
+// The product opens its local bases through the Firebird server of this machine: a database the
+// server has open must not be moved from under it.
+void refuseIfOpenHere(const QString& name, const QString& local) {
+    if (sys::databaseUse(local) == sys::DatabaseUse::InUse)
+        throw Error(QStringLiteral("A base \"%1\" deste computador está aberta no ORQ (\"%2\" "
+                                   "está em uso). Feche o ORQ e tente de novo; nada foi copiado")
+                        .arg(name, local));
+}
+
+// Folders a fetch made for a local base that did not exist, taken back when nothing lands in
+// them, so a fetch that does not complete leaves no empty base behind.
+class MadeFolders {
+public:
+    void make(const QString& folder) {
+        if (!sys::folderExists(folder) && sys::createFolder(folder).ok())
+            m_made.prepend(folder);
+    }
+    void keep() { m_made.clear(); }
+    ~MadeFolders() {
+        for (const QString& folder : m_made) {
+            [[maybe_unused]] const sys::Status removed = sys::removeFolder(folder);
+        }
+    }
+
+private:
+    QStringList m_made;
+};
+
+// The copy beside the local database until it is renamed into place; removed on every other way
+// out.
+class Incoming {
+public:
+    explicit Incoming(QString path) : m_path(std::move(path)) {}
+    ~Incoming() {
+        if (!m_path.isEmpty()) {
+            [[maybe_unused]] const sys::Status removed = sys::removeFile(m_path);
+        }
+    }
+    const QString& path() const { return m_path; }
+    void landed() { m_path.clear(); }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
 bool fetchBase(const QString& root, const QString& programFolder, const QString& name,
-               const QDateTime& localNow, const FileCopier& copy) {
+               const std::function<QDateTime()>& localNow, const FileCopier& copy,
+               const Asker& ask) {
     const QString source = baseDatabasePath(root, name);
     if (!sys::fileExists(source))
         throw Error(QStringLiteral("Arquivo não encontrado: \"%1\"").arg(source));
@@ -104,32 +173,43 @@ bool fetchBase(const QString& root, const QString& programFolder, const QString&
         throw Error(QStringLiteral("A base \"%1\" já é a deste computador: \"%2\" e \"%3\" são o "
                                    "mesmo arquivo, nada foi copiado")
                         .arg(name, source, local));
-    // A program folder that never held a base gets its ORQ_DADOS as well.
-    for (const QString& folder : {basesFolderPath(programFolder), localFolder}) {
-        if (!sys::folderExists(folder)) {
-            [[maybe_unused]] const sys::Status created = sys::createFolder(folder);
-        }
-    }
+    refuseIfOpenHere(name, local);
+    if (sys::databaseUse(source) == sys::DatabaseUse::InUse &&
+        !ask(inUseCopyQuestion(QStringLiteral("Copiar Base"), name)))
+        return false;
 
-    QString kept;
+    // A program folder that never held a base gets its ORQ_DADOS as well.
+    MadeFolders folders;
+    folders.make(basesFolderPath(programFolder));
+    folders.make(localFolder);
+    // One a killed fetch left behind is of no use: this copy starts afresh.
+    const QString incomingPath = incomingDatabasePath(localFolder);
+    [[maybe_unused]] const sys::Status stale = sys::removeFile(incomingPath);
+    if (!copy(source, incomingPath, true))
+        return false;
+    Incoming incoming(incomingPath);
+
+    // The copy is whole: only now does the local base change, and the kept file's stamp is the
+    // moment it is set aside.
     if (sys::lookup(local)) {
-        kept = keptDatabasePath(localFolder, localNow);
-        if (sys::lookup(kept))
+        refuseIfOpenHere(name, local);
+        const QString kept = keptDatabasePath(localFolder, localNow());
+        const sys::Status replaced = sys::replaceFileKeepingOld(incoming.path(), local, kept);
+        if (replaced.error() == EEXIST)
             throw Error(
                 QStringLiteral("Já existe uma cópia guardada neste segundo (\"%1\"); a base "
                                "local não foi alterada. Tente de novo em um instante")
                     .arg(kept));
-        if (const sys::Status moved = sys::moveFile(local, kept); !moved.ok())
+        if (!replaced.ok())
             throw Error(QStringLiteral("Não foi possível guardar \"%1\" como \"%2\". %3")
-                            .arg(local, kept, systemErrorText(moved.error())));
+                            .arg(local, kept, systemErrorText(replaced.error())));
+    } else if (const sys::Status moved = sys::moveFile(incoming.path(), local); !moved.ok()) {
+        throw Error(QStringLiteral("Não foi possível renomear \"%1\" para \"%2\". %3")
+                        .arg(incoming.path(), local, systemErrorText(moved.error())));
     }
-    if (copy(source, local, true))
-        return true;
-    // The local base must still open: its own database goes back under its name.
-    if (!kept.isEmpty()) {
-        [[maybe_unused]] const sys::Status restored = sys::moveFile(kept, local);
-    }
-    return false;
+    incoming.landed();
+    folders.keep();
+    return true;
 }
 
 } // namespace orq

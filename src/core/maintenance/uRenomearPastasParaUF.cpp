@@ -2,6 +2,7 @@
 
 #include "listview/ListStore.h"
 #include "maintenance/StateSuffix.h"
+#include "system/DatabaseUse.h"
 #include "system/Error.h"
 #include "system/FileSystem.h"
 #include "system/Firebird.h"
@@ -73,6 +74,11 @@ void TRenomearPastasParaUF::run() {
 
 void TRenomearPastasParaUF::Execute() {
     try {
+        // The folder of a database a server has open (the product, a database tool) must not
+        // change name under it. Asked before this worker attaches: its own attachment, and the
+        // linger after it, would answer for it.
+        if (sys::databaseUse(FPath) == sys::DatabaseUse::InUse)
+            throw Error(inUseRenameMessage(m_caption, FPath));
         std::optional<sys::FirebirdConnection> connection = sys::FirebirdConnection::attach(
             sys::serverDatabase(serverPrefix(), FPath),
             {QString::fromLatin1(UserName), QString::fromLatin1(Password),
@@ -192,6 +198,12 @@ void TRenomearPastasParaUF::Synchronize(const std::function<void()>& call) {
     handOff->ran.wait(lock, [&] { return handOff->done; });
     if (handOff->thrown)
         std::rethrow_exception(handOff->thrown);
+}
+
+QString inUseRenameMessage(const QString& name, const QString& database) {
+    return QStringLiteral("A pasta da base \"%1\" não foi renomeada: o banco de dados \"%2\" "
+                          "está em uso. Feche o ORQ e o IBExpert e tente de novo.")
+        .arg(name, database);
 }
 
 bool ShellRename(const QString& from, const QString& to, bool /*silent*/) {

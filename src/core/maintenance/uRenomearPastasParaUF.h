@@ -78,6 +78,9 @@ private:
     static std::atomic<int> instanceCount;
 };
 
+// The "Erro" a base gets instead of a rename when a server has its database open.
+QString inUseRenameMessage(const QString& name, const QString& database);
+
 // Renames a folder, and when the target name is taken, to the first free "name (2)",
 // "name (3)"... beside it, as the desktop's file manager does on a collision. The silent flag
 // is kept for the callers' sake: nothing is ever asked.

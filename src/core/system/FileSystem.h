@@ -61,6 +61,19 @@ Status createFolder(const QString& path);
 // Renames a file or folder within its file system; never replaces an existing target (EEXIST).
 Status moveFile(const QString& from, const QString& to);
 
+// Puts the file `replacement` in the place of `target` and keeps the file it replaces as `kept`,
+// which is never replaced (EEXIST). Where the file system has hard links, `target` names a whole
+// file at every moment: the old file first gets its second name, then the new one is renamed over
+// the first. Elsewhere the old file is renamed first, which leaves an instant without `target`.
+// On failure every name is as it was.
+Status replaceFileKeepingOld(const QString& replacement, const QString& target,
+                             const QString& kept);
+
+// Removes a file (not a folder).
+Status removeFile(const QString& path);
+// Removes a folder, only when it is empty (ENOTEMPTY otherwise).
+Status removeFolder(const QString& path);
+
 // Renames like moveFile; when the target name is taken, to the first free "<target> (2)",
 // "<target> (3)"... beside it, as the desktop's file manager does on a collision.
 Status moveFilePickingFreeName(const QString& from, const QString& to);

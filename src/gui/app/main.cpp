@@ -1,10 +1,10 @@
+#include "app/Application.h"
 #include "app/uFormPrincipal.h"
 #include "session/CommandLine.h"
 #include "system/ErrorDisplay.h"
 #include "system/WindowLookup.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdio>
 
@@ -51,13 +51,7 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(orq::applicationTitle());
-    QApplication::setApplicationDisplayName(orq::applicationTitle());
-    QApplication::setApplicationVersion(QStringLiteral(ORQ_VERSION));
-    // The names scripts/install.sh registers: the desktop entry the window belongs to, and its
-    // icon in the user's icon theme folders (none when the program was not installed).
-    QGuiApplication::setDesktopFileName(QStringLiteral("orqdados"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("orqdados")));
+    orq::setUpApplication();
 
     orq::TForm1 form(commandLine.roots);
     form.show();

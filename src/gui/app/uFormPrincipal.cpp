@@ -16,6 +16,8 @@
 #include "system/WindowLookup.h"
 #include "system/WorkerWait.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -29,6 +31,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSizeGrip>
 #include <QTimer>
 #include <QToolButton>
@@ -49,9 +52,13 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
+// Marks the window's panels for the accessibility factory below.
+constexpr char kPanelProperty[] = "orqPanel";
+
 QFrame* makePanel(QWidget* parent, const char* name, int height) {
     auto* panel = new QFrame(parent);
     panel->setObjectName(QString::fromLatin1(name));
+    panel->setProperty(kPanelProperty, true);
     panel->setMinimumHeight(height);
     panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return panel;
@@ -65,6 +72,21 @@ double designScale(const QFontMetrics& metrics) {
                              double(designedWidth));
 }
 
+// A top-level plain widget is exposed to screen readers as a client area ("filler"), and a frame
+// as a border, which AT-SPI calls a frame and screen readers announce as a window. The window
+// is a plain widget for the sake of its key handling; to a screen reader it is a window, and
+// its panels are groupings inside it.
+QAccessibleInterface* accessibleWindowPart(const QString& className, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (className == QLatin1String(TForm1::staticMetaObject.className()))
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    if (className == QLatin1String("QFrame") && widget->property(kPanelProperty).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
+    return nullptr;
+}
+
 } // namespace
 
 TForm1::Places TForm1::Places::ofRunningProgram() {
@@ -73,6 +95,11 @@ TForm1::Places TForm1::Places::ofRunningProgram() {
 
 TForm1::TForm1(const QStringList& arguments, const Places& where, QWidget* parent)
     : QWidget(parent) {
+    static const bool accessibilityRegistered = [] {
+        QAccessible::installFactory(accessibleWindowPart);
+        return true;
+    }();
+    Q_UNUSED(accessibilityRegistered);
     buildControls();
     chooser = new BaseChooser(ORQListView1->view(), where.programFolder,
                               sys::RegionalSettings::user(), this);
@@ -194,6 +221,7 @@ void TForm1::buildControls() {
     Panel2 = makePanel(this, "Panel2", 41);
     Panel2Caption = new QLabel(Panel2);
     Panel2Caption->setObjectName(QStringLiteral("Panel2Caption"));
+    Panel2Caption->setTextFormat(Qt::PlainText);
     Panel2Caption->setAlignment(Qt::AlignCenter);
     // Its name is its text, the row count or the progress of a batch: a fixed name would hide
     // that text from a screen reader, and a label left without one announces each change.
@@ -308,6 +336,23 @@ void TForm1::FormCreate(const QStringList& arguments) {
         chooser->ReadIniFolderName();
         chooser->open(root());
     });
+}
+
+void TForm1::setVisible(bool visible) {
+    // Placed once, before the first mapping, so the window appears where it belongs instead of
+    // at the corner where a bare X server (or a window manager that honours the position) puts
+    // it. The layout first settles the size the window will really have.
+    if (visible && !shownOnce && !testAttribute(Qt::WA_Moved)) {
+        ensurePolished();
+        if (layout())
+            layout()->activate();
+        if (const QScreen* where = screen()) {
+            QRect placed = geometry();
+            placed.moveCenter(where->availableGeometry().center());
+            move(placed.topLeft());
+        }
+    }
+    QWidget::setVisible(visible);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -436,9 +481,13 @@ void TForm1::Button3Click() {
         sys::inputText({QStringLiteral("Nova Base"), QStringLiteral("Nome"), 255}, this);
     if (!name)
         return;
-    createNewBase(root(), source, *name, [this](const QString& from, const QString& to, bool keep) {
-        return ShellCopyFile(from, to, keep);
-    });
+    if (!createNewBase(
+            root(), source, *name,
+            [this](const QString& from, const QString& to, bool keep) {
+                return ShellCopyFile(from, to, keep);
+            },
+            [this](const Question& question) { return askDefaultingToNo(question); }))
+        return;
     btnAtualizarClick();
     chooser->list().setFocusedRow(chooser->findRowByCaption(*name));
 }
@@ -452,11 +501,12 @@ void TForm1::Button5Click() {
                          sys::MessageButtons::YesNo},
                         this) != sys::MessageResult::Yes)
         return;
-    const bool copied =
-        fetchBase(root(), chooser->programFolder(), name, QDateTime::currentDateTime(),
-                  [this](const QString& from, const QString& to, bool keep) {
-                      return ShellCopyFile(from, to, keep);
-                  });
+    const bool copied = fetchBase(
+        root(), chooser->programFolder(), name, [] { return QDateTime::currentDateTime(); },
+        [this](const QString& from, const QString& to, bool keep) {
+            return ShellCopyFile(from, to, keep);
+        },
+        [this](const Question& question) { return askDefaultingToNo(question); });
     if (!copied)
         return;
     // Back to the first known root, where the local bases are normally listed; with no root
@@ -487,6 +537,12 @@ void TForm1::mnSobreClick() {
                      QStringLiteral("Sobre o ORQDados"), sys::MessageIcon::Information,
                      sys::MessageButtons::Ok},
                     this);
+}
+
+bool TForm1::askDefaultingToNo(const Question& question) {
+    return sys::messageBox({question.text, question.title, sys::MessageIcon::Question,
+                            sys::MessageButtons::YesNo, sys::MessageResult::No},
+                           this) == sys::MessageResult::Yes;
 }
 
 bool TForm1::ShellCopyFile(const QString& source, const QString& target, bool failIfExists) {

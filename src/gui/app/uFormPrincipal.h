@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maintenance/BaseCopy.h"
 #include "session/BaseChooser.h"
 
 #include <QWidget>
@@ -41,6 +42,8 @@ public:
     const QString& currentBaseName() const { return chooser->currentBaseName(); }
     const QStringList& catalogue() const { return chooser->catalogue(); }
 
+    void setVisible(bool visible) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -73,6 +76,8 @@ private:
     void mnEnviarClick();
     void mnSobreClick();
     bool ShellCopyFile(const QString& source, const QString& target, bool failIfExists);
+    // A question a command puts before it goes on, offering No.
+    bool askDefaultingToNo(const Question& question);
 
     // State suffixes
     void mnRenomearPastasParaUFClick();

@@ -49,9 +49,12 @@ MessageResult messageBox(const MessageRequest& request, QWidget* owner) {
         owner = QApplication::activeWindow();
     QMessageBox box(iconOf(request.icon), request.title, request.text, QMessageBox::NoButton,
                     owner);
+    // Messages carry paths, folder names and server texts, never markup.
+    box.setTextFormat(Qt::PlainText);
     if (request.buttons == MessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(request.defaultAnswer == MessageResult::No ? QMessageBox::No
+                                                                        : QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
     }
     box.setStandardButtons(QMessageBox::Ok);
@@ -72,6 +75,7 @@ std::optional<QString> inputText(const InputRequest& request, QWidget* owner) {
     dialog.setObjectName(QStringLiteral("InputDialog"));
     dialog.setWindowTitle(request.title);
     auto* prompt = new QLabel(request.prompt, &dialog);
+    prompt->setTextFormat(Qt::PlainText);
     auto* edit = new QLineEdit(&dialog);
     edit->setObjectName(QStringLiteral("InputText"));
     edit->setMaxLength(request.maxLength);

@@ -18,6 +18,8 @@ struct MessageRequest {
     QString title;
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
+    // The button a Yes/No box offers, which Enter presses: No where Yes would risk something.
+    MessageResult defaultAnswer = MessageResult::Yes;
 };
 
 // A modal message box owned by the active window (or the given owner).

@@ -39,7 +39,8 @@ bool ShellCopyFile(QWidget* owner, const QString& source, const QString& target,
     Status status;
     QElapsedTimer clock;
     clock.start();
-    const QString name = fileNameOf(target);
+    // The source's name: the target may be a hidden file the copy lands in first.
+    const QString name = fileNameOf(source);
     waitForWorker(owner,
                   {QStringLiteral("ShellCopyProgress"), QStringLiteral("Copiar Base"),
                    [&] { return progressText(name, done, total, clock.elapsed()); },

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -70,6 +71,10 @@ void waitForWorker(QWidget* owner, const WorkerWaitDialog& texts,
     if (!finished.load(std::memory_order_acquire)) {
         dialog = std::make_unique<QProgressDialog>(owner);
         dialog->setObjectName(texts.objectName);
+        // The label names roots and files, which may hold anything but markup to render.
+        auto* label = new QLabel(dialog.get());
+        label->setTextFormat(Qt::PlainText);
+        dialog->setLabel(label);
         dialog->setWindowTitle(texts.title);
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setMinimumDuration(0);

@@ -546,6 +546,44 @@ Status moveFile(const QString& from, const QString& to) {
     return error == 0 ? Status::success() : Status::failure(error);
 }
 
+Status replaceFileKeepingOld(const QString& replacement, const QString& target,
+                             const QString& kept) {
+    const QByteArray from = encodedNative(replacement);
+    const QByteArray to = encodedNative(target);
+    const QByteArray aside = encodedNative(kept);
+    if (::link(to.constData(), aside.constData()) == 0) {
+        if (::rename(from.constData(), to.constData()) != 0) {
+            const int error = errno;
+            ::unlink(aside.constData());
+            return Status::failure(error);
+        }
+    } else {
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+            return Status::failure(errno);
+        if (const int error = renameNoReplace(to, aside); error != 0)
+            return Status::failure(error);
+        if (::rename(from.constData(), to.constData()) != 0) {
+            const int error = errno;
+            renameNoReplace(aside, to);
+            return Status::failure(error);
+        }
+    }
+    syncFolderOf(to);
+    return Status::success();
+}
+
+Status removeFile(const QString& path) {
+    if (::unlink(encodedNative(path).constData()) != 0)
+        return Status::failure(errno);
+    return Status::success();
+}
+
+Status removeFolder(const QString& path) {
+    if (::rmdir(encodedNative(path).constData()) != 0)
+        return Status::failure(errno);
+    return Status::success();
+}
+
 Status moveFilePickingFreeName(const QString& from, const QString& to) {
     Status moved = moveFile(from, to);
     for (int n = 2; !moved.ok() && moved.error() == EEXIST && n < 1000; ++n)
