@@ -3,6 +3,7 @@
 // stand-in, which reads orqcon.ini through the Windows profile calls and opens its database
 // through drive c:. Windows programs get a real X server of the test's own.
 #include "FormFixture.h"
+#include "MakeRoot.h"
 #include "WineSupport.h"
 
 #include "system/Process.h"
@@ -89,6 +90,7 @@ private slots:
     void entersABaseThenTheLastOne();
     void killProcessByNameEndsWindowsPrograms();
     void testEveryBaseWaitsForTheProductsWindow();
+    void renamesEveryBaseThroughDriveC();
 
 private:
     std::unique_ptr<XvfbServer> m_xvfb;
@@ -201,6 +203,26 @@ void FormWineTest::testEveryBaseWaitsForTheProductsWindow() {
     QVERIFY2(clock.elapsed() >= 2 * holdMs, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(wineProcessesOf(QStringLiteral("ORQ7.exe")), QList<pid_t>());
     QCOMPARE(window.selected(), tested[1]);
+}
+
+// Renomear Pastas para UF on the bases of a root opened as c:\...\Varnelo\ORQ_7 in the prefix
+// wineboot made, against the real Firebird server: every base gets its suffix.
+void FormWineTest::renamesEveryBaseThroughDriveC() {
+    Installation installation(*m_prefix, {});
+    orqfb::makeRoot(installation.windowsFolder(), {"BASE1=SP", "BASE2=RJ", "FILIAL=MG"}, {});
+    installation.writeIniNaming("BASE1");
+    MessageLog messages;
+    Window window({installation.windowsFolder()}, installation.folder());
+    QVERIFY(window.show());
+    QCOMPARE(window.names().size(), 3);
+    messages.replies = {orq::sys::MessageResult::Yes};
+
+    window.key(Qt::Key_U, Qt::ControlModifier);
+
+    QTRY_VERIFY_WITH_TIMEOUT(window.edit->isEnabled(), 60000);
+    QCOMPARE(messages.texts().size(), 1);
+    QCOMPARE(folderNames(installation.folder() + QStringLiteral("/ORQ_DADOS")),
+             QStringList({"BASE1_SP", "BASE2_RJ", "FILIAL_MG"}));
 }
 
 QTEST_MAIN(FormWineTest)
