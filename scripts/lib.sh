@@ -7,6 +7,10 @@ ORQ_PACKAGES=(build-essential cmake qt6-base-dev libbenchmark-dev fonts-dejavu-c
 # scripts/install.sh and its test: the desktop entry's validator and the icon's SVG renderer.
 ORQ_PACKAGES+=(desktop-file-utils librsvg2-bin)
 
+# The tests that run the Windows stand-in product (tools/orq7win, built with mingw-w64) under
+# the real wine, in a prefix made by wineboot.
+ORQ_PACKAGES+=(wine wine64 gcc-mingw-w64-x86-64)
+
 # The window read over AT-SPI as a screen reader reads it, on a session bus of the test's own.
 ORQ_PACKAGES+=(python3-pyatspi at-spi2-core dbus-daemon)
 

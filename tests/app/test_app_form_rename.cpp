@@ -39,6 +39,8 @@ private slots:
     void answeredNoChangesNothing();
     void theListStaysWhileWorkersHoldRows();
     void aBaseInUseGetsAnErroBox();
+    void renamesTheBasesOfTheDefaultInstallation();
+    void aRealPathWithAColonIsNamedInTheBox();
 };
 
 void FormRenameTest::renamesTheListedBases() {
@@ -152,6 +154,55 @@ void FormRenameTest::aBaseInUseGetsAnErroBox() {
     QCOMPARE(sorted(folderNames(bench.root() + QStringLiteral("/ORQ_DADOS"))),
              QStringList({"ABERTA", "BASE1_SP", "BASE2_MG"}));
     QCOMPARE(sorted(window.names()), QStringList({"ABERTA", "BASE1_SP", "BASE2_MG"}));
+}
+
+// The default installation: a root opened as c:\Varnelo\ORQ_7 in a prefix laid out as wineboot
+// leaves it (dosdevices/c: a link to ../drive_c), and CAMINHO stored through drive c:.
+void FormRenameTest::renamesTheBasesOfTheDefaultInstallation() {
+    FakeWinePrefix prefix;
+    Bench bench;
+    const QString root = QStringLiteral("c:\\Varnelo\\ORQ_7");
+    orqfb::makeRoot(root, {"BASE1=SP", "BASE2=RJ", "BASE3=MG"}, {});
+    bench.writeIniNaming(QStringLiteral("C:\\Varnelo\\ORQ_7\\ORQ_DADOS\\BASE1\\ORQ.FDB"));
+    MessageLog messages;
+    Window window({root}, bench.programFolder());
+    QVERIFY(window.show());
+    QCOMPARE(sorted(window.names()), QStringList({"BASE1", "BASE2", "BASE3"}));
+    messages.replies = {MessageResult::Yes};
+
+    window.key(Qt::Key_U, Qt::ControlModifier);
+
+    QTRY_VERIFY_WITH_TIMEOUT(window.edit->isEnabled(), 60000);
+    QCOMPARE(messages.texts(), QStringList{kQuestion});
+    QCOMPARE(folderNames(prefix.driveCFolder() + QStringLiteral("/Varnelo/ORQ_7/ORQ_DADOS")),
+             QStringList({"BASE1_SP", "BASE2_RJ", "BASE3_MG"}));
+    QCOMPARE(sorted(window.names()), QStringList({"BASE1_SP", "BASE2_RJ", "BASE3_MG"}));
+}
+
+// A base whose real path holds a colon cannot be named to the server: its box says which path
+// and why, in the program's words rather than the server's.
+void FormRenameTest::aRealPathWithAColonIsNamedInTheBox() {
+    Bench bench;
+    const QString root = bench.root() + QStringLiteral("/raiz:7");
+    makeBase(root, QStringLiteral("BASE1"), 10, QDateTime::currentDateTime());
+    bench.writeIniNaming(root + QStringLiteral("/ORQ_DADOS/QUALQUER/ORQ.FDB"));
+    MessageLog messages;
+    Window window({root}, bench.programFolder());
+    QVERIFY(window.show());
+    messages.replies = {MessageResult::Yes};
+
+    window.key(Qt::Key_U, Qt::ControlModifier);
+
+    QTRY_VERIFY_WITH_TIMEOUT(window.edit->isEnabled(), 60000);
+    QCOMPARE(
+        messages.texts(),
+        QStringList({kQuestion, QStringLiteral("O banco \"%1/ORQ_DADOS/BASE1/ORQ.FDB\" não pode "
+                                               "ser aberto pelo servidor Firebird: o caminho "
+                                               "contém \":\", que o servidor lê como o nome "
+                                               "de outro computador")
+                                    .arg(root)}));
+    QCOMPARE(messages.requests[1].title, QStringLiteral("Erro"));
+    QCOMPARE(folderNames(root + QStringLiteral("/ORQ_DADOS")), QStringList{"BASE1"});
 }
 
 QTEST_MAIN(FormRenameTest)

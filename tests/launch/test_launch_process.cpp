@@ -397,11 +397,9 @@ void ProcessTest::killProcessByNameEndsTheProgramsNamed() {
     QFETCH(QString, asked);
     QFETCH(bool, matches);
 
-    // A real prefix's drive c: is a link into the prefix.
+    // Drive c: is a link into the prefix, as in a real one.
     FakeWinePrefix prefix;
-    QVERIFY(QDir(prefix.driveC()).removeRecursively());
-    makeFolder(prefix.path() + QStringLiteral("/drive_c/ORQ"));
-    QCOMPARE(::symlink("../drive_c", QFile::encodeName(prefix.driveC()).constData()), 0);
+    makeFolder(prefix.driveCFolder() + QStringLiteral("/ORQ"));
 
     TempFolder temp, other;
     const QString base = QStringLiteral("Orq7Kill%1").arg(::getpid());

@@ -7,6 +7,8 @@
 #include "maintenance/RenameBatch.h"
 #include "system/DatabaseUse.h"
 #include "system/Firebird.h"
+#include "system/Paths.h"
+#include "system/TextEncoding.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -30,19 +32,30 @@ struct Batch {
                               onError(message);
                       }};
 
-    // The bases as orqfb takes them, "NAME=UF"; the list shows them in this order.
-    explicit Batch(const QStringList& bases) {
-        orqfb::makeRoot(root.path(), bases, {});
+    // The bases as orqfb takes them, "NAME=UF"; the list shows them in this order. They are made
+    // under rootPath (a Windows-form one too) when given, else in the scratch root.
+    explicit Batch(const QStringList& bases, const QString& rootPath = {}) {
+        const QString made = rootPath.isEmpty() ? root.path() : rootPath;
+        orqfb::makeRoot(made, bases, {});
+        rootFolder = sys::nativePath(made);
         list.addColumn(QStringLiteral("Nome"), 200);
         for (const QString& base : bases)
             list.addRow().setCaption(orqfb::parseBaseArgument(base).name);
         // The product names its bases with slashes here: the batch must still find the folders.
-        writeBytes(program.file("orqcon.ini"),
-                   "[ORQ]\r\nCAMINHO=" + QFile::encodeName(root.path()) +
-                       "/ORQ_DADOS/QUALQUER/ORQ.FDB\r\n");
+        // A Windows-form root is stored as the product's users store it.
+        if (rootPath.isEmpty())
+            storePath(root.path() + "/ORQ_DADOS/QUALQUER/ORQ.FDB");
+        else
+            storePath(rootPath + "\\ORQ_DADOS\\QUALQUER\\ORQ.FDB");
     }
 
-    QStringList folders() const { return folderNames(root.file("ORQ_DADOS")); }
+    void storePath(const QString& databasePath) {
+        writeBytes(program.file("orqcon.ini"),
+                   "[ORQ]\r\nCAMINHO=" + sys::encodeAnsi(databasePath) + "\r\n");
+    }
+
+    QString rootFolder;
+    QStringList folders() const { return folderNames(rootFolder + "/ORQ_DADOS"); }
     QStringList captions() const {
         QStringList out;
         for (int i = 0; i < list.rowCount(); ++i)
@@ -88,6 +101,8 @@ private slots:
     void errorBoxOpenWhileOthersFinish();
     void stateCodeThatIsNoFolderName();
     void baseInUseIsNotRenamed();
+    void basesThroughDriveC();
+    void realPathWithAColon();
 };
 
 void RenameBatchTest::twentyFiveBasesTwentyAtATime() {
@@ -254,6 +269,48 @@ void RenameBatchTest::baseInUseIsNotRenamed() {
     QCOMPARE(b.captions(), QStringList({"BASE1_SP", "ABERTA", "LINGER_MG", "FALTA"}));
     // The test's attachment was left alone.
     QCOMPARE(held.firstText(QStringLiteral("select uf from empresa")), QStringLiteral("RJ"));
+}
+
+// The default installation: the product in c:\Varnelo\ORQ_7 of a Wine prefix and its bases
+// named through drive c:, which is the link dosdevices/c: -> ../drive_c. The server is given the
+// real path: through the link it would read "c:" as a server's name.
+void RenameBatchTest::basesThroughDriveC() {
+    FakeWinePrefix prefix;
+    Batch b({"BASE1=SP", "BASE2=RJ"}, QStringLiteral("C:\\Varnelo\\ORQ_7"));
+
+    QVERIFY(b.run());
+
+    QCOMPARE(b.errors, QStringList());
+    QCOMPARE(folderNames(prefix.driveCFolder() + "/Varnelo/ORQ_7/ORQ_DADOS"),
+             QStringList({"BASE1_SP", "BASE2_RJ"}));
+    QCOMPARE(b.captions(), QStringList({"BASE1_SP", "BASE2_RJ"}));
+}
+
+// A real path that holds a colon cannot be named to the server at all: each base gets an "Erro"
+// box that names its path and says why, and nothing is renamed.
+void RenameBatchTest::realPathWithAColon() {
+    Batch b({"BASE1=SP", "BASE2=RJ"});
+    const QString colonRoot = b.root.file("raiz:7");
+    makeFolder(colonRoot);
+    for (const QString& name : QStringList{"BASE1", "BASE2"}) {
+        makeFolder(colonRoot + "/ORQ_DADOS");
+        makeFolder(colonRoot + "/ORQ_DADOS/" + name);
+        writeBytes(colonRoot + "/ORQ_DADOS/" + name + "/ORQ.FDB", "x");
+    }
+    b.rootFolder = colonRoot;
+    b.storePath(colonRoot + "/ORQ_DADOS/QUALQUER/ORQ.FDB");
+
+    QVERIFY(b.run());
+
+    QStringList expected;
+    for (const QString& name : QStringList{"BASE1", "BASE2"})
+        expected << QStringLiteral("O banco \"%1/ORQ_DADOS/%2/ORQ.FDB\" não pode ser aberto pelo "
+                                   "servidor Firebird: o caminho contém \":\", que o servidor lê "
+                                   "como o nome de outro computador")
+                        .arg(colonRoot, name);
+    QCOMPARE(sorted(b.errors), expected);
+    QCOMPARE(b.folders(), QStringList({"BASE1", "BASE2"}));
+    QCOMPARE(b.captions(), QStringList({"BASE1", "BASE2"}));
 }
 
 QTEST_GUILESS_MAIN(RenameBatchTest)

@@ -269,18 +269,20 @@ void BadFilesTest::badFile_data() {
                    [utf16Ini](const Scene& scene, Bench&) {
                        QCOMPARE(readBytes(scene.ini()), utf16Ini("BASE1"));
                    }};
-    const QByteArray bigEndian =
-        utf16(beMark, orq::sys::decodeAnsi(iniWithBase("BASE2")), TextEncoding::Utf16BE);
-    QTest::newRow("orqcon.ini: UTF-16 big-endian")
-        << BadFile{[bigEndian](const Scene& scene) { writeBytes(scene.ini(), bigEndian); },
-                   openAndEnter("BASE1"),
-                   noError,
-                   none,
-                   kBases,
-                   {kIni},
-                   [bigEndian](const Scene& scene, Bench&) {
-                       QVERIFY(readBytes(scene.ini()).startsWith(bigEndian));
-                   }};
+    // Read and written in its own encoding, as the product's profile calls do.
+    const auto bigEndianIni = [](const QString& base) {
+        return utf16(beMark, orq::sys::decodeAnsi(iniWithBase(base)), TextEncoding::Utf16BE);
+    };
+    QTest::newRow("orqcon.ini: UTF-16 big-endian") << BadFile{
+        [bigEndianIni](const Scene& scene) { writeBytes(scene.ini(), bigEndianIni("BASE2")); },
+        openAndEnter("BASE1"),
+        noError,
+        none,
+        kBases,
+        {kIni},
+        [bigEndianIni](const Scene& scene, Bench&) {
+            QCOMPARE(readBytes(scene.ini()), bigEndianIni("BASE1"));
+        }};
 
     // --- Known roots ----------------------------------------------------------------------------
     QTest::newRow("known roots: 10 000 lines")

@@ -107,7 +107,10 @@ ScopedEnvironment::~ScopedEnvironment() {
 }
 
 FakeWinePrefix::FakeWinePrefix() : m_prefix("WINEPREFIX", QFile::encodeName(m_folder.path())) {
-    makeFolder(driveC());
+    makeFolder(m_folder.file(QStringLiteral("drive_c")));
+    makeFolder(m_folder.file(QStringLiteral("dosdevices")));
+    if (!QFile::link(QStringLiteral("../drive_c"), driveC()))
+        qFatal("cannot link drive c: in %s", qPrintable(m_folder.path()));
 }
 
 namespace {

@@ -72,14 +72,17 @@ private:
     bool m_hadOld;
 };
 
-// A Wine prefix in a scratch folder with its drive c: folder made, set as WINEPREFIX for the
-// scope, so Windows-form paths such as "c:\ORQ\orqcon.ini" reach real files.
+// A Wine prefix in a scratch folder laid out as wineboot leaves it for drive c: (the folder
+// drive_c, and dosdevices/c: a link to ../drive_c), set as WINEPREFIX for the scope, so
+// Windows-form paths such as "c:\ORQ\orqcon.ini" reach real files.
 class FakeWinePrefix {
 public:
     FakeWinePrefix();
     QString path() const { return m_folder.path(); }
-    // The native folder drive c: stands for.
+    // The native folder drive c: stands for, through its link.
     QString driveC() const { return m_folder.path() + QStringLiteral("/dosdevices/c:"); }
+    // The same folder, its real path.
+    QString driveCFolder() const { return m_folder.path() + QStringLiteral("/drive_c"); }
 
 private:
     TempFolder m_folder;

@@ -27,6 +27,15 @@ QByteArray utf16File(const QString& text) {
     return out;
 }
 
+QByteArray utf16BEFile(const QString& text) {
+    QByteArray out = orqtest::beMark;
+    for (QChar c : text) {
+        out.append(char(c.unicode() >> 8));
+        out.append(char(c.unicode() & 0xFF));
+    }
+    return out;
+}
+
 QByteArray everyByte() {
     QByteArray all;
     for (int b = 0; b < 256; ++b)
@@ -127,9 +136,23 @@ private slots:
                                                    << "2";
         QTest::newRow("key before any section") << QByteArray("K=1\r\n[S]\r\nJ=2\r\n") << "S"
                                                 << "K" << QString();
-        QTest::newRow("line without equals is no key") << QByteArray("[S]\r\nK\r\nK =\r\n") << "S"
-                                                       << "K"
-                                                       << "";
+        // A bare key is the key, holding no value: it reads as missing and hides a later one.
+        QTest::newRow("bare key reads as nothing") << QByteArray("[S]\r\nK\r\nK =1\r\n") << "S"
+                                                   << "K" << QString();
+        QTest::newRow("key after a bare one of another name")
+            << QByteArray("[S]\r\n  K J  \r\nK =\r\n") << "S"
+            << "K"
+            << "";
+        QTest::newRow("bare key with blanks is found by its trimmed name")
+            << QByteArray("[S]\r\n  K J  \r\n") << "S"
+            << "k j" << QString();
+        QTest::newRow("comment is a key of its own name") << QByteArray("[S]\r\n;K = 1\r\n") << "S"
+                                                          << ";K"
+                                                          << "1";
+        QTest::newRow("header without its bracket is no section")
+            << QByteArray("[S]\r\n[T\r\nK=1\r\n") << "S"
+            << "K"
+            << "1";
         QTest::newRow("duplicate key: the first") << QByteArray("[S]\r\nK=1\r\nk=2\r\n") << "S"
                                                   << "K"
                                                   << "1";
@@ -149,14 +172,27 @@ private slots:
         QTest::newRow("no final line break") << QByteArray("[S]\r\nK=v") << "S"
                                              << "K"
                                              << "v";
+        QTest::newRow("CR-only lines") << QByteArray("[S]\rK=v\r[T]\rK=w\r") << "T"
+                                       << "K"
+                                       << "w";
+        QTest::newRow("CR is part of a line before the last LF")
+            << QByteArray("[S]\nK=v\r[T]\nJ=1\rL=w") << "S"
+            << "K"
+            << "v\r[T]";
+        QTest::newRow("CR ends lines after the last LF")
+            << QByteArray("[S]\nK=v\r[T]\nJ=1\rL=w") << "S"
+            << "L"
+            << "w";
         QTest::newRow("Windows-1252 text") << QByteArray("[S]\r\nK=S\xE3o Paulo \x80\r\n") << "S"
                                            << "K" << QString::fromUtf8("São Paulo €");
         QTest::newRow("UTF-16 LE") << utf16File(QString::fromUtf8("[Seção]\r\nK= Ω ç \r\n"))
                                    << QString::fromUtf8("SEÇÃO") << "K" << QString::fromUtf8("Ω ç");
-        QTest::newRow("UTF-8 mark is Windows-1252 text")
-            << utf8Mark + "; x\r\n[S]\r\nK=\xC3\xA7\r\n"
+        QTest::newRow("UTF-8 mark: the first section found, UTF-8 text")
+            << utf8Mark + "[S]\r\nK=\xC3\xA7\xE2\x82\xAC\r\n"
             << "S"
-            << "K" << QString::fromUtf8("Ã§");
+            << "K" << QString::fromUtf8("ç€");
+        QTest::newRow("UTF-16 BE") << utf16BEFile(QString::fromUtf8("[Seção]\r\nK= Ω ç \r\n"))
+                                   << QString::fromUtf8("SEÇÃO") << "K" << QString::fromUtf8("Ω ç");
         QString digits;
         for (int i = 0; i < 300; ++i)
             digits += QString::number(i % 10);
@@ -274,10 +310,27 @@ private slots:
         QTest::newRow("commented key is left alone") << QByteArray("[S]\r\n;K=1\r\n") << "S"
                                                      << "K"
                                                      << "2" << QByteArray("[S]\r\n;K=1\r\nK=2\r\n");
-        QTest::newRow("line without equals is left alone")
-            << QByteArray("[S]\r\nK\r\n") << "S"
-            << "K"
-            << "1" << QByteArray("[S]\r\nK\r\nK=1\r\n");
+        QTest::newRow("bare key line gets the value") << QByteArray("[S]\r\n  K \r\nK=2\r\n") << "S"
+                                                      << "K"
+                                                      << "1" << QByteArray("[S]\r\nK=1\r\nK=2\r\n");
+        QTest::newRow("bare key line gets the empty value") << QByteArray("[S]\r\nK\r\n") << "S"
+                                                            << "K"
+                                                            << "" << QByteArray("[S]\r\nK=\r\n");
+        QTest::newRow("CR-only file, replace") << QByteArray("[S]\rK=1\r[T]\r") << "S"
+                                               << "K"
+                                               << "2" << QByteArray("[S]\rK=2\r[T]\r");
+        // An LF would make the CRs before it part of the lines: new lines end in CR there.
+        QTest::newRow("CR-only file, new section") << QByteArray("[S]\rK=1") << "T"
+                                                   << "K"
+                                                   << "2" << QByteArray("[S]\rK=1\r[T]\rK=2\r");
+        QTest::newRow("CR lines after the last LF, new key")
+            << QByteArray("[A]\r\nX=1\r\n[S]\rK=1\r") << "S"
+            << "J"
+            << "2" << QByteArray("[A]\r\nX=1\r\n[S]\rK=1\rJ=2\r");
+        QTest::newRow("CR lines after the last LF, new key before them")
+            << QByteArray("[A]\r\nX=1\r\n[S]\rK=1\r") << "A"
+            << "J"
+            << "2" << QByteArray("[A]\r\nX=1\r\nJ=2\r\n[S]\rK=1\r");
         QTest::newRow("value stored as given")
             << QByteArray("[S]\r\nK=1\r\n") << "S"
             << "K"
@@ -287,10 +340,17 @@ private slots:
             << QByteArray("[S]\r\nK=1\r\n") << "S"
             << "K" << QString::fromUtf8("Ωç€") + QString::fromUtf8("\xF0\x9F\x98\x80")
             << QByteArray("[S]\r\nK=?\xE7\x80??\r\n");
-        QTest::newRow("UTF-8 mark and other bytes kept as they are")
-            << utf8Mark + "; x\r\n[S]\r\nK=1\r\n"
+        QTest::newRow("UTF-8 mark: written in UTF-8, invalid bytes elsewhere kept")
+            << utf8Mark + "[S]\r\n; \xE7\xFF\r\nK=1\r\n"
             << "S"
-            << "K" << QString::fromUtf8("ç") << utf8Mark + "; x\r\n[S]\r\nK=\xE7\r\n";
+            << "K" << QString::fromUtf8("ç€")
+            << utf8Mark + "[S]\r\n; \xE7\xFF\r\nK=\xC3\xA7\xE2\x82\xAC\r\n";
+        QTest::newRow("UTF-8 mark, new section")
+            << utf8Mark + "[S]\r\nK=1" << QString::fromUtf8("Seção") << "K"
+            << "2" << utf8Mark + "[S]\r\nK=1\r\n[Se\xC3\xA7\xC3\xA3o]\r\nK=2\r\n";
+        QTest::newRow("UTF-16 BE, replace")
+            << utf16BEFile("[S]\r\nK=1\r\n") << "S"
+            << "K" << QString::fromUtf8("Ω") << utf16BEFile(QString::fromUtf8("[S]\r\nK=Ω\r\n"));
         const QByteArray stray = "[A]\r\nlixo=" + everyByte() + "\r\n[B]\r\nK=1\r\n";
         QTest::newRow("stray bytes, replace") << stray << "B"
                                               << "K"
@@ -305,11 +365,12 @@ private slots:
                    QByteArray b = stray;
                    return b.replace("\r\n[B]", "\r\nK=2\r\n[B]");
                }();
+        // Past the last LF the CR among them ends lines, so the new ones end in CR too.
         QTest::newRow("stray bytes at the end, new section")
             << "[A]\r\n" + everyByte() << "B"
             << "K"
             << "1"
-            << "[A]\r\n" + everyByte() + "\r\n[B]\r\nK=1\r\n";
+            << "[A]\r\n" + everyByte() + "\r[B]\rK=1\r";
         QTest::newRow("UTF-16 LE, replace")
             << utf16File("[S]\r\nK=1\r\nJ=2\r\n") << "s"
             << "k" << QString::fromUtf8("Ω😀")

@@ -106,8 +106,9 @@ BaseToMake parseBaseArgument(const QString& argument) {
     return base;
 }
 
+// The file's real path, as the program's own workers name a database to the server.
 QString connectionString(const ServerOptions& options, const QString& nativeFile) {
-    return options.server + QLatin1Char(':') + nativeFile;
+    return orq::sys::serverDatabase(options.server + QLatin1Char(':'), nativeFile);
 }
 
 void makeRoot(const QString& root, const QList<BaseToMake>& bases, const ServerOptions& options,

@@ -6,7 +6,6 @@
 #include "system/Error.h"
 #include "system/FileSystem.h"
 #include "system/Firebird.h"
-#include "system/Paths.h"
 
 #include <QCoreApplication>
 
@@ -81,7 +80,7 @@ void TRenomearPastasParaUF::Execute() {
         if (sys::databaseUse(FPath) == sys::DatabaseUse::InUse)
             throw Error(inUseRenameMessage(m_caption, FPath));
         std::optional<sys::FirebirdConnection> connection = sys::FirebirdConnection::attach(
-            serverPrefix() + sys::nativePath(FPath),
+            sys::serverDatabase(serverPrefix(), FPath),
             {QString::fromLatin1(UserName), QString::fromLatin1(Password),
              QString::fromLatin1(Charset)});
         const std::optional<QString> code = connection->firstText(QString::fromLatin1(StateQuery));

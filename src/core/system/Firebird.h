@@ -29,6 +29,13 @@ public:
     using Error::Error;
 };
 
+// The database a Windows-form path names (see Paths.h), as the server behind serverPrefix
+// ("localhost/3055:") is to be given it: its real path, links followed, since a Wine prefix
+// reaches drive c: through the link dosdevices/c: and the server reads "name:" inside a path as
+// another server to route to. A real path that still holds a colon cannot be named to the
+// server at all: that throws an Error naming the path and saying why.
+QString serverDatabase(const QString& serverPrefix, const QString& windowsPath);
+
 // One attachment to one database through the client library (fbclient). Each thread keeps its
 // own: an object is not to be used by two threads at once, but any number of them may work side
 // by side. Every object the library hands out (attachment, transaction, statement, result set)

@@ -14,6 +14,11 @@ namespace orq::sys {
 // WINEPREFIX defaults to ~/.wine.
 QString nativePath(const QString& path);
 
+// A native path with its links followed as far as it exists (a Wine prefix's dosdevices/c: is a
+// link to ../drive_c) and the rest as written; a relative one is taken from relativeTo, or from
+// the working folder when that is empty.
+QString realPath(const QString& nativePath, const QString& relativeTo = {});
+
 // The folder of the running program file, without a trailing separator, in native form.
 QString programFolder();
 

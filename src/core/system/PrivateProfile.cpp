@@ -14,41 +14,63 @@ namespace orq::sys {
 
 namespace {
 
-// The file as one text, so that line edits are text edits. Each character stands for exactly
-// one unit of the file (a byte through Windows-1252, whose table is one-to-one over all 256
-// bytes, or a UTF-16 code unit taken as is), so text that is not edited goes back out
-// byte for byte.
-struct Document {
-    bool utf16 = false;
-    QString text;
-    QByteArray strayByte; // the odd last byte of a UTF-16 file, kept where it was
-};
-
-const QByteArray& utf16LEMark() {
-    static const QByteArray mark = byteOrderMark(TextEncoding::Utf16LE);
-    return mark;
-}
-
-Document decode(const QByteArray& bytes) {
-    Document doc;
-    if (bytes.startsWith(utf16LEMark())) {
-        doc.utf16 = true;
-        const QByteArrayView body = QByteArrayView(bytes).sliced(utf16LEMark().size());
-        doc.text = decodeText(body, TextEncoding::Utf16LE);
-        if (body.size() % 2 != 0)
-            doc.strayByte = body.last(1).toByteArray();
-    } else {
-        // Anything else, a UTF-8 mark included, is Windows-1252 to the profile calls.
-        doc.text = decodeAnsi(bytes);
+// The file as its bytes, read in the encoding its mark names. Lines are found on the encoding's
+// code units and decoded one by one; an edit splices the new line's bytes in, so every line it
+// does not touch goes back out byte for byte, whatever its bytes are (invalid UTF-8 included).
+class Document {
+public:
+    Document() = default;
+    explicit Document(const QByteArray& bytes) {
+        qsizetype markLength = 0;
+        m_encoding = detectEncoding(bytes, &markLength);
+        m_mark = bytes.first(markLength);
+        m_body = bytes.sliced(markLength);
+        // The odd last byte of a UTF-16 file is no code unit; it stays where it was.
+        if (unitSize() == 2 && m_body.size() % 2 != 0) {
+            m_stray = m_body.last(1);
+            m_body.chop(1);
+        }
     }
-    return doc;
-}
 
-QByteArray encode(const Document& doc) {
-    if (doc.utf16)
-        return utf16LEMark() + encodeText(doc.text, TextEncoding::Utf16LE) + doc.strayByte;
-    return encodeAnsi(doc.text);
-}
+    qsizetype units() const { return m_body.size() / unitSize(); }
+
+    char16_t unit(qsizetype i) const {
+        const auto byte = [&](qsizetype at) { return char16_t(uchar(m_body[at])); };
+        switch (m_encoding) {
+        case TextEncoding::Utf16LE:
+            return char16_t(byte(2 * i) | byte(2 * i + 1) << 8);
+        case TextEncoding::Utf16BE:
+            return char16_t(byte(2 * i) << 8 | byte(2 * i + 1));
+        default:
+            return byte(i);
+        }
+    }
+
+    QString text(qsizetype from, qsizetype to) const {
+        const QByteArrayView bytes =
+            QByteArrayView(m_body).sliced(from * unitSize(), (to - from) * unitSize());
+        return m_encoding == TextEncoding::Ansi ? decodeAnsi(bytes) : decodeText(bytes, m_encoding);
+    }
+
+    // Puts the text in place of the units [from, to).
+    void replace(qsizetype from, qsizetype to, const QString& text) {
+        const QByteArray encoded =
+            m_encoding == TextEncoding::Ansi ? encodeAnsi(text) : encodeText(text, m_encoding);
+        m_body.replace(from * unitSize(), (to - from) * unitSize(), encoded);
+    }
+
+    QByteArray bytes() const { return m_mark + m_body + m_stray; }
+
+private:
+    qsizetype unitSize() const {
+        return m_encoding == TextEncoding::Utf16LE || m_encoding == TextEncoding::Utf16BE ? 2 : 1;
+    }
+
+    TextEncoding m_encoding = TextEncoding::Ansi;
+    QByteArray m_mark;
+    QByteArray m_body;
+    QByteArray m_stray;
+};
 
 // The profile calls trim less than the runtime's blanks (codes 1 to 32): only the six ASCII
 // white-space characters. A no-break space (0xA0 in Windows-1252) or another control character
@@ -69,27 +91,39 @@ bool sameName(QStringView a, QStringView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// One line of the document: [start, contentEnd) is its text, [contentEnd, end) its line break
-// (CR LF, LF or nothing for a last line without one). Lines end at LF only, as the profile
-// calls read them; a CR elsewhere is part of the line.
+// One line of the document, in code units: [start, contentEnd) is its text, [contentEnd, end)
+// its line break. A line ends at the next LF (a CR right before it belongs to the break); only
+// where no LF follows any more does a CR end a line, so a file written with CR alone still has
+// lines, as the profile calls read it.
 struct Line {
     qsizetype start = 0;
     qsizetype contentEnd = 0;
     qsizetype end = 0;
 };
 
-QList<Line> splitLines(QStringView text) {
+QList<Line> splitLines(const Document& doc) {
+    const qsizetype units = doc.units();
+    // Where the last LF is: past it, lines end at CR.
+    qsizetype lastLf = -1;
+    for (qsizetype i = units - 1; i >= 0 && lastLf < 0; --i) {
+        if (doc.unit(i) == u'\n')
+            lastLf = i;
+    }
     QList<Line> lines;
     qsizetype start = 0;
-    while (start < text.size()) {
-        const qsizetype lf = text.indexOf(u'\n', start);
+    while (start < units) {
+        const char16_t breakUnit = start <= lastLf ? u'\n' : u'\r';
+        qsizetype at = start;
+        while (at < units && doc.unit(at) != breakUnit)
+            ++at;
         Line line;
         line.start = start;
-        if (lf < 0) {
-            line.contentEnd = line.end = text.size();
+        if (at == units) {
+            line.contentEnd = line.end = units;
         } else {
-            line.end = lf + 1;
-            line.contentEnd = (lf > start && text[lf - 1] == u'\r') ? lf - 1 : lf;
+            line.end = at + 1;
+            line.contentEnd =
+                (breakUnit == u'\n' && at > start && doc.unit(at - 1) == u'\r') ? at - 1 : at;
         }
         lines.append(line);
         start = line.end;
@@ -97,31 +131,36 @@ QList<Line> splitLines(QStringView text) {
     return lines;
 }
 
+// A line is a section header ("[" and a last "]"), blank, or else a key: the name before its
+// first "=" and the value after it, or, without "=", the whole line as a key that holds no value
+// at all. A comment is no exception; its name merely starts with ";", which no real key does.
 struct ParsedLine {
-    enum Kind { Other, Section, Key } kind = Other;
-    QStringView name;
-    QStringView value; // white space trimmed, quotes kept
+    enum Kind { Blank, Section, Key } kind = Blank;
+    QString name;
+    std::optional<QString> value; // white space trimmed, quotes kept; none on a bare key line
 };
 
-ParsedLine parseLine(QStringView content) {
+ParsedLine parseLine(const QString& content) {
     const QStringView line = trimAsciiWhiteSpace(content);
     ParsedLine parsed;
+    if (line.isEmpty())
+        return parsed;
     if (line.startsWith(u'[')) {
         const qsizetype close = line.lastIndexOf(u']');
         if (close > 0) {
             parsed.kind = ParsedLine::Section;
-            parsed.name = trimAsciiWhiteSpace(line.sliced(1, close - 1));
+            parsed.name = trimAsciiWhiteSpace(line.sliced(1, close - 1)).toString();
             return parsed;
         }
     }
-    if (line.startsWith(u';'))
-        return parsed;
-    const qsizetype equals = line.indexOf(u'=');
-    if (equals < 0)
-        return parsed;
     parsed.kind = ParsedLine::Key;
-    parsed.name = trimAsciiWhiteSpace(line.first(equals));
-    parsed.value = trimAsciiWhiteSpace(line.sliced(equals + 1));
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals < 0) {
+        parsed.name = line.toString();
+        return parsed;
+    }
+    parsed.name = trimAsciiWhiteSpace(line.first(equals)).toString();
+    parsed.value = trimAsciiWhiteSpace(line.sliced(equals + 1)).toString();
     return parsed;
 }
 
@@ -134,13 +173,11 @@ struct Place {
     ParsedLine keyLine;
 };
 
-Place locate(QStringView text, const QList<Line>& lines, const QString& section,
+Place locate(const Document& doc, const QList<Line>& lines, const QString& section,
              const QString& key) {
     Place place;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QStringView content =
-            text.sliced(lines[i].start, lines[i].contentEnd - lines[i].start);
-        const ParsedLine parsed = parseLine(content);
+        const ParsedLine parsed = parseLine(doc.text(lines[i].start, lines[i].contentEnd));
         if (parsed.kind == ParsedLine::Section) {
             if (place.section >= 0)
                 break;
@@ -150,11 +187,10 @@ Place locate(QStringView text, const QList<Line>& lines, const QString& section,
             }
             continue;
         }
-        if (place.section < 0)
+        if (place.section < 0 || parsed.kind == ParsedLine::Blank)
             continue;
-        if (!trimAsciiWhiteSpace(content).isEmpty())
-            place.lastFilled = i;
-        if (parsed.kind == ParsedLine::Key && place.key < 0 && sameName(parsed.name, key)) {
+        place.lastFilled = i;
+        if (place.key < 0 && sameName(parsed.name, key)) {
             place.key = i;
             place.keyLine = parsed;
         }
@@ -169,7 +205,15 @@ std::optional<QByteArray> readAll(const QString& nativeFile) {
     return file.readAll();
 }
 
-const QString lineBreak = QStringLiteral("\r\n");
+// New lines end in CR LF, except past the file's last LF where its lines end in CR alone: an LF
+// there would turn those CRs back into parts of lines.
+QString lineBreakAt(const Document& doc, const QList<Line>& lines, qsizetype at) {
+    for (const Line& line : lines) {
+        if (line.end == line.contentEnd + 1 && doc.unit(line.contentEnd) == u'\r')
+            return at > line.start ? QStringLiteral("\r") : QStringLiteral("\r\n");
+    }
+    return QStringLiteral("\r\n");
+}
 
 } // namespace
 
@@ -178,11 +222,11 @@ std::optional<QString> PrivateProfile::read(const QString& path, const QString& 
     const auto bytes = readAll(nativePath(path));
     if (!bytes)
         return std::nullopt;
-    const Document doc = decode(*bytes);
-    const Place place = locate(doc.text, splitLines(doc.text), section, key);
-    if (place.key < 0)
+    const Document doc(*bytes);
+    const Place place = locate(doc, splitLines(doc), section, key);
+    if (place.key < 0 || !place.keyLine.value)
         return std::nullopt;
-    QStringView value = place.keyLine.value;
+    QStringView value = *place.keyLine.value;
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
         value.back() == value.front())
         value = value.sliced(1, value.size() - 2);
@@ -197,34 +241,39 @@ void PrivateProfile::write(const QString& path, const QString& section, const QS
         const auto bytes = readAll(native);
         if (!bytes)
             throw Error::unableToWrite(path);
-        doc = decode(*bytes);
+        doc = Document(*bytes);
     }
 
-    const QList<Line> lines = splitLines(doc.text);
-    const Place place = locate(doc.text, lines, section, key);
+    const QList<Line> lines = splitLines(doc);
+    const Place place = locate(doc, lines, section, key);
     if (place.key >= 0) {
-        // The same value needs no write, and the line keeps its spacing.
+        // The same value needs no write, and the line keeps its spacing. A bare key line is
+        // rewritten whatever the value: it reads as no value at all, not as an empty one.
         if (place.keyLine.value == value)
             return;
         const Line& line = lines[place.key];
-        const QString replacement = place.keyLine.name.toString() + u'=' + value;
-        doc.text.replace(line.start, line.contentEnd - line.start, replacement);
+        doc.replace(line.start, line.contentEnd, place.keyLine.name + u'=' + value);
     } else if (place.section >= 0) {
         const Line& after = lines[place.lastFilled];
+        const QString lineBreak = lineBreakAt(doc, lines, after.end);
         QString insertion = key + u'=' + value + lineBreak;
         if (after.contentEnd == after.end)
             insertion.prepend(lineBreak);
-        doc.text.insert(after.end, insertion);
+        doc.replace(after.end, after.end, insertion);
     } else {
-        if (!doc.text.isEmpty() && !doc.text.endsWith(u'\n'))
-            doc.text += lineBreak;
-        doc.text += u'[' + section + u']' + lineBreak + key + u'=' + value + lineBreak;
+        const QString lineBreak = lineBreakAt(doc, lines, doc.units());
+        QString addition;
+        if (!lines.isEmpty() && lines.last().contentEnd == lines.last().end &&
+            lines.last().start < lines.last().end)
+            addition += lineBreak;
+        addition += u'[' + section + u']' + lineBreak + key + u'=' + value + lineBreak;
+        doc.replace(doc.units(), doc.units(), addition);
     }
 
     // The same replacement as every other file the program writes, so a write killed midway is
     // cleared up by the next one. The profile calls never told why a write failed.
     try {
-        writeFile(path, encode(doc));
+        writeFile(path, doc.bytes());
     } catch (const Error&) {
         throw Error::unableToWrite(path);
     }

@@ -1,5 +1,6 @@
 #include "system/Firebird.h"
 
+#include "system/Paths.h"
 #include "system/TextEncoding.h"
 
 #include <firebird/Interface.h>
@@ -124,6 +125,20 @@ QByteArray connectionBytes(const QString& database) {
             QStringLiteral("No server named for the database \"%1\"").arg(database));
     return database.toUtf8();
 }
+
+} // namespace
+
+QString serverDatabase(const QString& serverPrefix, const QString& windowsPath) {
+    const QString real = realPath(nativePath(windowsPath));
+    if (real.contains(u':'))
+        throw Error(QStringLiteral("O banco \"%1\" não pode ser aberto pelo servidor Firebird: o "
+                                   "caminho contém \":\", que o servidor lê como o nome de outro "
+                                   "computador")
+                        .arg(real));
+    return serverPrefix + real;
+}
+
+namespace {
 
 Owned<IXpbBuilder> loginParameters(Status& status, const FirebirdLogin& login) {
     Owned<IXpbBuilder> dpb(

@@ -32,6 +32,23 @@ QString nativePath(const QString& path) {
     return slashed;
 }
 
+QString realPath(const QString& path, const QString& relativeTo) {
+    const QString absolute = QDir::cleanPath(QDir(relativeTo).absoluteFilePath(path));
+    QString existing = absolute;
+    QString rest;
+    while (!existing.isEmpty()) {
+        const QString canonical = QFileInfo(existing).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return canonical + rest;
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash < 0)
+            break;
+        rest = existing.mid(slash) + rest;
+        existing.truncate(slash);
+    }
+    return absolute;
+}
+
 QString programFolder() {
     // /proc/self/exe names the program file even when started through a symbolic link
     // or from another working directory.

@@ -222,26 +222,6 @@ bool isWindowsPath(const QString& text) {
     return drive || text.startsWith(QStringLiteral("\\\\"));
 }
 
-// The deepest existing folder of the path with its links resolved, and the rest as written: the
-// product's folder may lie behind a drive link (dosdevices/c: -> ../drive_c) and be named in
-// another letter case than on disk, and the process side is always the resolved path.
-QString resolvedPath(const QString& path, const QString& relativeTo) {
-    const QString absolute = QDir::cleanPath(QDir(relativeTo).absoluteFilePath(path));
-    QString existing = absolute;
-    QString rest;
-    while (!existing.isEmpty()) {
-        const QString canonical = QFileInfo(existing).canonicalFilePath();
-        if (!canonical.isEmpty())
-            return canonical + rest;
-        const qsizetype slash = existing.lastIndexOf(u'/');
-        if (slash < 0)
-            break;
-        rest = existing.mid(slash) + rest;
-        existing.truncate(slash);
-    }
-    return absolute;
-}
-
 QString procPath(pid_t pid, const char* entry) {
     return QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1StringView(entry));
 }
@@ -337,15 +317,15 @@ class ProgramMatcher {
 public:
     explicit ProgramMatcher(const QString& program)
         : m_byPath(std::any_of(program.begin(), program.end(), isPathSeparator)),
-          m_wanted(foldAsciiCase(m_byPath ? resolvedPath(nativePath(program), QString())
+          m_wanted(foldAsciiCase(m_byPath ? realPath(nativePath(program), QString())
                                           : namePart(program))) {}
 
     bool matches(pid_t pid, const Program& program) const {
         if (!m_byPath)
             return foldAsciiCase(namePart(program.path)) == m_wanted;
         const QString path = program.underWine
-                                 ? resolvedPath(nativePath(program.path), readProcLink(pid, "cwd"))
-                                 : resolvedPath(program.path, QString());
+                                 ? realPath(nativePath(program.path), readProcLink(pid, "cwd"))
+                                 : realPath(program.path, QString());
         return foldAsciiCase(path) == m_wanted;
     }
 
