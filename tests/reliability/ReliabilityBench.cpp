@@ -1,10 +1,10 @@
 #include "ReliabilityBench.h"
-#include "launch/Product.h"
 
 #include "catalogue/BaseScan.h"
 #include "catalogue/CatalogueLine.h"
 #include "catalogue/ProductFiles.h"
 #include "catalogue/Roots.h"
+#include "launch/Product.h"
 #include "system/TextEncoding.h"
 #include "system/TextList.h"
 

@@ -1,9 +1,10 @@
 #include "launch/ProductIni.h"
-#include "launch/Product.h"
 
 #include "catalogue/ProductFiles.h"
+#include "launch/Product.h"
 #include "system/DelimitedText.h"
 #include "system/Error.h"
+#include "system/PathParts.h"
 #include "system/Paths.h"
 #include "system/PrivateProfile.h"
 
@@ -15,18 +16,6 @@ const QString OrqSection = QStringLiteral("ORQ");
 const QString DatabasePathKey = QStringLiteral("CAMINHO");
 const QString ServerSection = QStringLiteral("SERVIDOR");
 const QString ServerNameKey = QStringLiteral("NOME");
-
-bool isPathSeparator(QChar c) {
-    return c == u'\\' || c == u':';
-}
-
-qsizetype lastPathSeparator(const QString& path) {
-    for (qsizetype i = path.size() - 1; i >= 0; --i) {
-        if (isPathSeparator(path[i]))
-            return i;
-    }
-    return -1;
-}
 
 QString cutAtLast(const QString& text, QChar separator) {
     const qsizetype at = text.lastIndexOf(separator);
@@ -65,17 +54,11 @@ void ProductIni::writeDatabasePath(const QString& databasePath) const {
 }
 
 QString directoryPart(const QString& path) {
-    qsizetype at = lastPathSeparator(path);
-    if (at < 0)
-        return QString();
-    // "C:\" and "\\" keep their backslash: dropping it would name another folder.
-    if (at > 0 && path[at] == u'\\' && !isPathSeparator(path[at - 1]))
-        --at;
-    return path.left(at + 1);
+    return sys::directoryPart(path, sys::Separators::BackslashAndColon);
 }
 
 QString namePart(const QString& path) {
-    return path.mid(lastPathSeparator(path) + 1);
+    return sys::namePart(path, sys::Separators::BackslashAndColon);
 }
 
 QString baseNameFromDatabasePath(const QString& databasePath) {

@@ -1,14 +1,8 @@
 #include "maintenance/StateSuffix.h"
 
+#include "system/PathParts.h"
+
 namespace orq {
-
-namespace {
-
-bool isSeparator(QChar c) {
-    return c == u'\\' || c == u'/';
-}
-
-} // namespace
 
 const QString& stateCodeText() {
     static const QString text =
@@ -23,20 +17,7 @@ bool countsAsSuffixed(const QString& caption) {
 }
 
 QString databaseFolder(const QString& databasePath) {
-    qsizetype at = -1;
-    for (qsizetype i = databasePath.size() - 1; i >= 0; --i) {
-        if (isSeparator(databasePath[i]) || databasePath[i] == u':') {
-            at = i;
-            break;
-        }
-    }
-    if (at < 0)
-        return QString();
-    // "C:\" and "\\" keep their separator: without it they would name another folder.
-    if (isSeparator(databasePath[at]) && at > 0 && !isSeparator(databasePath[at - 1]) &&
-        databasePath[at - 1] != u':')
-        return databasePath.left(at);
-    return databasePath.left(at + 1);
+    return sys::directoryPart(databasePath, sys::Separators::AnyForm);
 }
 
 bool endsWithSuffix(const QString& folder, const QString& suffix) {
@@ -44,16 +25,16 @@ bool endsWithSuffix(const QString& folder, const QString& suffix) {
 }
 
 QString suffixRenameProblem(const QString& folder, const QString& caption, const QString& code) {
-    const QString name =
-        folder.mid(std::max(folder.lastIndexOf(u'\\'), folder.lastIndexOf(u'/')) + 1);
-    if (name.isEmpty() || name != caption || folder.endsWith(u':'))
+    const QString name = sys::namePart(folder, sys::Separators::AnyForm);
+    if (name.isEmpty() || name != caption)
         return QStringLiteral("A pasta \"%1\" não é a da base \"%2\" e não foi renomeada")
             .arg(folder, caption);
-    bool control = false;
+    // A code that could name another folder, or none, must not become part of a folder name.
+    bool unusable = code == u"." || code == u"..";
     for (QChar c : code)
-        control = control || c.unicode() < 32;
-    if (control || code.contains(u'\\') || code.contains(u'/') || code.contains(u':') ||
-        code == u"." || code == u"..")
+        unusable =
+            unusable || c.unicode() < 32 || sys::isPathSeparator(c, sys::Separators::AnyForm);
+    if (unusable)
         return QStringLiteral("O código de UF \"%1\" da base \"%2\" não serve para nome de pasta "
                               "e a pasta não foi renomeada")
             .arg(code, caption);

@@ -1,10 +1,10 @@
 #include "session/BaseChooser.h"
-#include "launch/Product.h"
 
 #include "catalogue/BaseScan.h"
 #include "catalogue/CatalogueFilter.h"
 #include "catalogue/ProductFiles.h"
 #include "catalogue/Roots.h"
+#include "launch/Product.h"
 #include "launch/ProductLauncher.h"
 #include "launch/TestEveryBase.h"
 #include "listview/uTORQListView.h"

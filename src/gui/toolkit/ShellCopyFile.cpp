@@ -2,6 +2,7 @@
 
 #include "system/Error.h"
 #include "system/FileSystem.h"
+#include "system/PathParts.h"
 #include "toolkit/ErrorDisplay.h"
 #include "toolkit/WorkerWait.h"
 
@@ -14,11 +15,6 @@
 namespace orq::ui {
 
 namespace {
-
-QString fileNameOf(const QString& path) {
-    const qsizetype at = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
-    return path.mid(at + 1);
-}
 
 QString progressText(const QString& name, qint64 done, qint64 total, qint64 elapsedMs) {
     const QLocale locale;
@@ -40,7 +36,7 @@ bool ShellCopyFile(QWidget* owner, const QString& source, const QString& target,
     QElapsedTimer clock;
     clock.start();
     // The source's name: the target may be a hidden file the copy lands in first.
-    const QString name = fileNameOf(source);
+    const QString name = sys::namePart(source, sys::Separators::AnyForm);
     waitForWorker(owner,
                   {QStringLiteral("ShellCopyProgress"), QStringLiteral("Copiar Base"),
                    [&] { return progressText(name, done, total, clock.elapsed()); },

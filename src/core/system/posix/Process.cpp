@@ -1,5 +1,6 @@
 #include "system/Process.h"
 
+#include "system/PathParts.h"
 #include "system/Paths.h"
 
 #include <QDir>
@@ -205,17 +206,6 @@ QString foldAsciiCase(QString text) {
     return text;
 }
 
-bool isPathSeparator(QChar c) {
-    return c == u'\\' || c == u'/' || c == u':';
-}
-
-QString namePart(const QString& path) {
-    qsizetype start = path.size();
-    while (start > 0 && !isPathSeparator(path[start - 1]))
-        --start;
-    return path.mid(start);
-}
-
 bool isWindowsPath(const QString& text) {
     const bool drive = text.size() >= 3 && text[0].isLetter() && text[0].unicode() < 0x80 &&
                        text[1] == u':' && (text[2] == u'\\' || text[2] == u'/');
@@ -316,13 +306,14 @@ std::optional<Program> programOf(pid_t pid) {
 class ProgramMatcher {
 public:
     explicit ProgramMatcher(const QString& program)
-        : m_byPath(std::any_of(program.begin(), program.end(), isPathSeparator)),
+        : m_byPath(std::any_of(program.begin(), program.end(),
+                               [](QChar c) { return isPathSeparator(c, Separators::AnyForm); })),
           m_wanted(foldAsciiCase(m_byPath ? realPath(nativePath(program), QString())
-                                          : namePart(program))) {}
+                                          : namePart(program, Separators::AnyForm))) {}
 
     bool matches(pid_t pid, const Program& program) const {
         if (!m_byPath)
-            return foldAsciiCase(namePart(program.path)) == m_wanted;
+            return foldAsciiCase(namePart(program.path, Separators::AnyForm)) == m_wanted;
         const QString path = program.underWine
                                  ? realPath(nativePath(program.path), readProcLink(pid, "cwd"))
                                  : realPath(program.path, QString());
