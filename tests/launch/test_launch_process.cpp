@@ -1,8 +1,9 @@
 #include "LaunchFixtures.h"
 #include "TestSupport.h"
-#include "launch/Product.h"
 
+#include "launch/Product.h"
 #include "system/Error.h"
+#include "system/Paths.h"
 #include "system/Process.h"
 
 #include <QDir>
@@ -188,7 +189,7 @@ void ProcessTest::findProgramSearchesPathInOrder() {
     place(second, inSecond);
     const ScopedEnvironment path("PATH", QFile::encodeName(first.path() + u':' + second.path()));
 
-    const std::optional<QString> found = findProgram(name);
+    const std::optional<QString> found = findProgram(name, orq::sys::programFolder());
     if (expected.isEmpty()) {
         QCOMPARE(found, std::nullopt);
         return;
@@ -205,7 +206,8 @@ void ProcessTest::findProgramLooksBesideTheProgramFirst() {
     writeFile(onPath.file(orq::product::Program), "#!/bin/sh\n", Executable);
     const ScopedEnvironment path("PATH", QFile::encodeName(onPath.path()));
 
-    const std::optional<QString> found = findProgram(orq::product::Program);
+    const std::optional<QString> found =
+        findProgram(orq::product::Program, orq::sys::programFolder());
     QVERIFY(found);
     QCOMPARE(QFileInfo(*found).canonicalFilePath(), QFileInfo(builtStandIn()).canonicalFilePath());
 }

@@ -3,6 +3,7 @@
 
 #include "launch/ProductIni.h"
 #include "system/Error.h"
+#include "system/Paths.h"
 #include "system/PrivateProfile.h"
 
 #include <QFileInfo>
@@ -227,7 +228,8 @@ void ProductIniTest::serverNameFromRoot() {
 
 void ProductIniTest::fileLiesBesideTheProgram() {
     // Where the product looks for it, whatever our current directory.
-    const QFileInfo file(ProductIni().path());
+    const QFileInfo file(
+        orq::sys::besideProgram(orq::sys::programFolder(), orq::product::ConnectionFile));
     QCOMPARE(file.fileName(), Ini);
     QCOMPARE(QFileInfo(file.path()).canonicalFilePath(),
              QFileInfo(testBinFolder()).canonicalFilePath());

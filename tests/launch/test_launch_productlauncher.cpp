@@ -3,6 +3,7 @@
 
 #include "launch/ProductLauncher.h"
 #include "system/Error.h"
+#include "system/Paths.h"
 
 #include <QtTest>
 
@@ -56,7 +57,7 @@ void ProductLauncherTest::startsTheProductBesideUs() {
     const ScopedEnvironment exitAtOnce("ORQ7_EXIT", "1");
     const ScopedEnvironment logTo("ORQ7_LOG", QFile::encodeName(log));
 
-    QCOMPARE(orq::launchProduct(), std::nullopt);
+    QCOMPARE(orq::launchProduct(orq::product::Program, orq::sys::programFolder()), std::nullopt);
     QTRY_COMPARE(standInLog(log).size(), 1);
 }
 
@@ -80,7 +81,7 @@ void ProductLauncherTest::failedStartGivesTheSystemText() {
         writeFile(folder.file(name), content, Executable);
     const ScopedEnvironment path("PATH", QFile::encodeName(folder.path()));
 
-    const std::optional<QString> failure = orq::launchProduct(name);
+    const std::optional<QString> failure = orq::launchProduct(name, orq::sys::programFolder());
     QVERIFY(failure);
     QCOMPARE(*failure, orq::systemErrorText(error));
     QVERIFY(!failure->isEmpty());

@@ -8,6 +8,7 @@
 // window. That window needs a display, even with ORQ7_EXIT; without ORQ7_AGUARDE_MS nothing
 // changes.
 
+#include "launch/Product.h"
 #include "launch/ProductIni.h"
 #include "system/Paths.h"
 
@@ -76,7 +77,8 @@ void showWaitWindow(QApplication& app, int milliseconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const orq::ProductIni ini;
+    const orq::ProductIni ini(
+        orq::sys::besideProgram(orq::sys::programFolder(), orq::product::ConnectionFile));
     const QString server = ini.serverName();
     const QString database = ini.databasePath();
     appendToLog(server, database);

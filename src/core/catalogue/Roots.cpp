@@ -3,11 +3,12 @@
 #include "catalogue/BaseScan.h"
 #include "catalogue/ProductFiles.h"
 #include "system/FileSystem.h"
+#include "system/Paths.h"
 
 namespace orq {
 
 QString hostsFilePath(const QString& programFolder) {
-    return programFolder + u'/' + product::HostsFile;
+    return sys::besideProgram(programFolder, product::HostsFile);
 }
 
 QString startupRoot(const QStringList& arguments, const QStringList& hosts) {

@@ -24,13 +24,7 @@ QString cutAtLast(const QString& text, QChar separator) {
 
 } // namespace
 
-ProductIni::ProductIni() : m_path(besideProgram()) {}
-
 ProductIni::ProductIni(QString path) : m_path(std::move(path)) {}
-
-QString ProductIni::besideProgram() {
-    return sys::programFolder() + u'/' + product::ConnectionFile;
-}
 
 // A missing file, section or key reads as the empty text: the product treats them alike.
 QString ProductIni::databasePath() const {

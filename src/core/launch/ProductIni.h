@@ -10,11 +10,9 @@ namespace orq {
 // the file, so a value written by the product in between is never overwritten with a stale copy.
 class ProductIni {
 public:
-    // The file beside the running program, where the product looks for it too.
-    ProductIni();
+    // path: the file beside the program (sys::besideProgram), where the product looks for it.
     explicit ProductIni(QString path);
 
-    static QString besideProgram();
     const QString& path() const { return m_path; }
 
     // "CAMINHO" of section "ORQ": the full (Windows-form) path of the current base's database.

@@ -8,10 +8,6 @@
 
 namespace orq {
 
-std::optional<QString> launchProduct(const QString& program) {
-    return launchProduct(program, sys::programFolder());
-}
-
 std::optional<QString> launchProduct(const QString& program, const QString& firstFolder) {
     int error = ENOENT;
     if (const std::optional<QString> found = sys::findProgram(program, firstFolder)) {

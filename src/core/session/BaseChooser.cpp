@@ -12,6 +12,7 @@
 #include "session/CatalogueView.h"
 #include "system/Error.h"
 #include "system/FileSystem.h"
+#include "system/Paths.h"
 #include "system/Process.h"
 #include "system/WindowLookup.h"
 
@@ -37,7 +38,7 @@ QString printable(QString name) {
 BaseChooser::BaseChooser(TORQListView& list, const QString& programFolder,
                          const sys::RegionalSettings& settings, QObject* parent)
     : QObject(parent), m_list(list), m_programFolder(programFolder), m_settings(settings),
-      ini(programFolder + u'/' + product::ConnectionFile) {
+      ini(sys::besideProgram(programFolder, product::ConnectionFile)) {
     // The first keystroke after a sort by a new column would rank the whole catalogue by it
     // (about the cost of the sort itself). Done as soon as the event loop is idle, between the
     // click and the user's next key, that keystroke refills at typing speed.

@@ -22,4 +22,8 @@ QString realPath(const QString& nativePath, const QString& relativeTo = {});
 // The folder of the running program file, without a trailing separator, in native form.
 QString programFolder();
 
+// A file of the program's own folder (the known roots, the product's connection file), given
+// that folder: the running program's, or the one a caller stands in for it.
+QString besideProgram(const QString& programFolder, const QString& fileName);
+
 } // namespace orq::sys

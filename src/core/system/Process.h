@@ -13,7 +13,6 @@ namespace orq::sys {
 // folder (the program's own unless told otherwise), then on PATH. Returns the native path, or
 // nothing when no such program is found.
 std::optional<QString> findProgram(const QString& name, const QString& firstFolder);
-std::optional<QString> findProgram(const QString& name);
 
 // Starts a program detached: no wait, no handle kept, no zombie left behind.
 // A file that begins with "MZ" (a Windows executable) is started through wine when wine is on

@@ -56,4 +56,8 @@ QString programFolder() {
     return QFileInfo(exe.symLinkTarget()).absolutePath();
 }
 
+QString besideProgram(const QString& programFolder, const QString& fileName) {
+    return programFolder + u'/' + fileName;
+}
+
 } // namespace orq::sys

@@ -117,10 +117,6 @@ bool readErrno(int fd, int& value) {
 
 } // namespace
 
-std::optional<QString> findProgram(const QString& name) {
-    return findProgram(name, programFolder());
-}
-
 std::optional<QString> findProgram(const QString& name, const QString& firstFolder) {
     if (name.isEmpty())
         return std::nullopt;
