@@ -209,6 +209,11 @@ public:
         return pixels(window, 0, 0, 1 << 14, 1 << 14);
     }
 
+    int width(Window window) {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(m_display, window, &attributes) ? attributes.width : 0;
+    }
+
     void click(Window window, int x, int y) {
         moveTo(window, x, y);
         XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
@@ -405,9 +410,12 @@ int main(int argc, char** argv) {
         settle(x, window.window);
         figures["back"].push_back(toRepaint(
             x, window.window, [&] { x.press("BackSpace"); }, "the whole list back"));
-        // The "Data/Hora" header, right of the 356-pixel "Nome" column, then a letter.
+        // The "Data/Hora" header, then a letter. "Nome" stretches to fill the window, so the
+        // header is found from the right edge: the 86-pixel "Tamanho" and the scroll bar.
+        const int dateHeader = x.width(window.window) - 130;
         figures["data"].push_back(toRepaint(
-            x, window.window, [&] { x.click(window.window, 420, 88); }, "the list sorted by date"));
+            x, window.window, [&] { x.click(window.window, dateHeader, 88); },
+            "the list sorted by date"));
         x.moveTo(window.window, 300, 300);
         figures["dataKey"].push_back(toRepaint(
             x, window.window, [&] { x.type('s'); }, "the letter after the date sort"));
