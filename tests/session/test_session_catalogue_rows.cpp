@@ -113,6 +113,7 @@ private slots:
     void sameListAsTheLineByLineFill_data();
     void sameListAsTheLineByLineFill();
     void keysAreMadeOncePerCatalogueAndColumn();
+    void keysMadeOnAWorkerThreadAreTheSame();
     void declinesWhatOnlyTheLineByLineFillCanReport();
 };
 
@@ -226,6 +227,33 @@ void TestCatalogueRows::keysAreMadeOncePerCatalogueAndColumn() {
     QVERIFY(rows->decode(changed));
     showCatalogueRows(*twin.list, rows, all, twin.record);
     QCOMPARE(twin.list->row(twin.list->rowCount() - 1).caption(), QStringLiteral("zzz"));
+}
+
+// The window has the keys made on a worker thread while it is idle; a click then takes them.
+void TestCatalogueRows::keysMadeOnAWorkerThreadAreTheSame() {
+    QStringList catalogue = accentedCatalogue();
+    catalogue << encodeCatalogueLine({"x", "31/02/2013", "1"}); // no key in column 1
+    auto rows = std::make_shared<CatalogueRows>();
+    QVERIFY(rows->decode(catalogue));
+    std::vector<int> all(size_t(rows->size()));
+    std::iota(all.begin(), all.end(), 0);
+    for (const char* locale : {"pt_BR", "sv_SE", "C"}) {
+        Twin worker(locale), here(locale);
+        showCatalogueRows(*worker.list, rows, all, worker.record);
+        showCatalogueRows(*here.list, rows, all, here.record);
+        worker.list->PrepareSourceKeyRanks();
+        worker.list->PrepareSourceKeyRanks(); // under way: nothing more
+        for (int column = 0; column < 3; ++column) {
+            const KeyRanks* made = worker.list->SourceKeyRanks(worker.list->column(column));
+            const KeyRanks* expected = here.list->SourceKeyRanks(here.list->column(column));
+            QCOMPARE(bool(made), bool(expected));
+            if (made) {
+                QCOMPARE(made->rank, expected->rank);
+                QCOMPARE(made->distinct, expected->distinct);
+            }
+        }
+        QVERIFY(!worker.list->SourceKeyRanks(worker.list->column(1)));
+    }
 }
 
 void TestCatalogueRows::declinesWhatOnlyTheLineByLineFillCanReport() {

@@ -192,6 +192,7 @@ public:
     // the source for as long as it shows it.
     void showSourceRows(std::shared_ptr<const RowSource> source, std::vector<int> positions);
     const RowSource* rowSource() const { return m_source.get(); }
+    const std::shared_ptr<const RowSource>& sharedRowSource() const { return m_source; }
     // The source position whose texts the row shows, or -1 for a row with texts of its own.
     int sourcePosition(int index) const;
     // Puts the rows in this order (order[i] is the row that goes to position i), in reverse when

@@ -44,14 +44,14 @@ void writeDigits(QString& text, qsizetype end, int value) {
         text[at] = QChar(u'0' + value % 10);
 }
 
-bool allAscii(const QString& key) {
+bool allAscii(QStringView key) {
     for (QChar c : key)
         if (!sys::AsciiCollation::covers(c))
             return false;
     return true;
 }
 
-bool allDigits(const QString& key) {
+bool allDigits(QStringView key) {
     if (key.isEmpty())
         return false;
     for (QChar c : key)
@@ -60,30 +60,10 @@ bool allDigits(const QString& key) {
     return true;
 }
 
-// Every item's ASCII key in one buffer, a single allocation for all rows; each item views its
-// own part of it, so the buffer must outlive the items' use of their keys.
-template <class Items>
-void fillAsciiKeys(Items& items, const sys::AsciiCollation& ascii, std::string& weights) {
-    size_t total = 0;
-    for (const auto& item : items)
-        total += size_t(item.key.size());
-    weights.clear();
-    weights.reserve(total);
-    for (const auto& item : items)
-        ascii.appendKey(item.key, weights);
-    size_t at = 0;
-    for (auto& item : items) {
-        const size_t length = size_t(item.key.size());
-        item.asciiKey = std::string_view(weights.data() + at, length);
-        at += length;
-    }
-}
-
-// One text on its way to a rank: its key in whichever form the comparison reads.
+// One text on its way to a rank: its key, viewed in the source's text when the text is its own
+// key, else in the builder's buffer of typed keys.
 struct Keyed {
-    QString key;
-    std::optional<QCollatorSortKey> collationKey;
-    std::string_view asciiKey; // into the builder's buffer of weights
+    QStringView key;
     int position;
 };
 
@@ -112,19 +92,28 @@ Way wayFor(const sys::RegionalSettings& settings, bool keysAllDigits, bool keysA
     return keysAllAscii && settings.asciiCollation() ? Way::AsciiKeys : Way::SortKeys;
 }
 
-int compareKeys(const Keyed& a, const Keyed& b, Way way, const QCollator& collator) {
-    switch (way) {
-    case Way::Plain:
-        return a.key.compare(b.key);
-    case Way::AsciiKeys:
-        return a.asciiKey.compare(b.asciiKey);
-    case Way::SortKeys:
-        return a.collationKey->compare(*b.collationKey);
-    case Way::Collator:
-        break;
+// The keys of every text in the form the comparison reads, indexed by position.
+struct KeyForms {
+    Way way;
+    const QCollator& collator;
+    std::vector<QCollatorSortKey> collationKeys;
+    std::string weights;                     // every ASCII key's weights, end to end
+    std::vector<std::string_view> asciiKeys; // into weights
+
+    int compare(const Keyed& a, const Keyed& b) const {
+        switch (way) {
+        case Way::Plain:
+            return a.key.compare(b.key);
+        case Way::AsciiKeys:
+            return asciiKeys[size_t(a.position)].compare(asciiKeys[size_t(b.position)]);
+        case Way::SortKeys:
+            return collationKeys[size_t(a.position)].compare(collationKeys[size_t(b.position)]);
+        case Way::Collator:
+            break;
+        }
+        return collator.compare(a.key, b.key);
     }
-    return collator.compare(a.key, b.key);
-}
+};
 
 // The list's quicksort. It is not stable, and rows with equal keys leave in the order this exact
 // procedure gives them, so it must not be swapped for a library sort. The two parts left after a
@@ -214,7 +203,10 @@ QString DigitsOnly(QStringView text) {
     return digits;
 }
 
-QString SortKeyText(QStringView text, const sys::RegionalSettings& settings) {
+namespace {
+
+// A typed cell's key into key, true; false, leaving key alone, for a text that is its own key.
+bool typedSortKey(QStringView text, const sys::RegionalSettings& settings, QString& key) {
     const bool dateTime = IsDateTimeText(text);
     if (dateTime || IsDateText(text)) {
         // As for a number, the error quotes the text that was read as a date: the date part.
@@ -225,27 +217,34 @@ QString SortKeyText(QStringView text, const sys::RegionalSettings& settings) {
         // one odd cell must not stop every sort of the column. A bare date is the one typed
         // key that reports it.
         if (!date && dateTime)
-            return text.toString();
+            return false;
         if (!date)
             throw Error::invalidDate(dateText);
         // A bare date keeps its eight digits: being a prefix of the same day's date-times, it
         // sorts before all of them (the collation, like a plain comparison, puts a prefix
         // first) and after every time of the day before, so it reads as midnight.
-        QString key(8, u'0'); // yyyymmdd
+        key = QString(8, u'0'); // yyyymmdd
         writeDigits(key, 4, date->year());
         writeDigits(key, 6, date->month());
         writeDigits(key, 8, date->day());
         if (dateTime) // hhnnss, the digits as written
             for (qsizetype at : {11, 12, 14, 15, 17, 18})
                 key.append(text[at]);
-        return key;
+        return true;
     }
     if (IsNumericText(text)) {
-        QString key(20, u'0');
+        key = QString(20, u'0');
         writeDigits(key, 20, digitsToInt(DigitsOnly(text)));
-        return key;
+        return true;
     }
-    return text.toString();
+    return false;
+}
+
+} // namespace
+
+QString SortKeyText(QStringView text, const sys::RegionalSettings& settings) {
+    QString key;
+    return typedSortKey(text, settings, key) ? key : text.toString();
 }
 
 // ---- TORQColParam
@@ -333,43 +332,105 @@ void TORQListView::CopyItem(const ListRow& Source, ListRow& Target) {
     Target.setGroupId(Source.groupId());
 }
 
-KeyRanks TORQListView::MakeKeyRanks(int count,
-                                    const std::function<QStringView(int)>& textAt) const {
-    std::vector<Keyed> keyed;
-    keyed.reserve(size_t(count));
+namespace {
+
+KeyRanks makeKeyRanks(const sys::RegionalSettings& settings, int count,
+                      const std::function<QStringView(int)>& textAt) {
+    // Keys first, in order: the first text that is no valid key is the one reported. A text
+    // that is its own key (a name) is not copied; typed keys (dates, numbers) share one buffer,
+    // so 100 000 keys cost no allocation each.
+    struct Where {
+        QStringView text; // the text, when it is its own key
+        qsizetype typedAt = -1;
+        qsizetype typedSize = 0;
+    };
+    std::vector<Where> where(static_cast<size_t>(count));
+    QString typed;
+    QString key;
     bool keysAllDigits = true;
     bool keysAllAscii = true;
-    // Keys first, in order: the first text that is no valid key is the one reported.
     for (int i = 0; i < count; ++i) {
-        QString key = SortKeyText(textAt(i), m_settings);
-        keysAllDigits = keysAllDigits && allDigits(key);
-        keysAllAscii = keysAllAscii && allAscii(key);
-        keyed.push_back({std::move(key), std::nullopt, {}, i});
+        const QStringView text = textAt(i);
+        QStringView made = text;
+        Where& w = where[size_t(i)];
+        if (typedSortKey(text, settings, key)) {
+            w.typedAt = typed.size();
+            w.typedSize = key.size();
+            typed += key;
+            made = key;
+        } else {
+            w.text = text;
+        }
+        keysAllDigits = keysAllDigits && allDigits(made);
+        keysAllAscii = keysAllAscii && allAscii(made);
     }
-    const QCollator& collator = m_settings.collator();
-    const Way way = wayFor(m_settings, keysAllDigits, keysAllAscii);
-    if (way == Way::SortKeys)
-        for (Keyed& k : keyed)
-            k.collationKey.emplace(collator.sortKey(k.key));
-    std::string weights;
-    if (way == Way::AsciiKeys)
-        fillAsciiKeys(keyed, *m_settings.asciiCollation(), weights);
-    const auto compare = [&](const Keyed& a, const Keyed& b) {
-        return compareKeys(a, b, way, collator);
-    };
+    std::vector<Keyed> keyed(static_cast<size_t>(count), Keyed{{}, 0});
+    for (int i = 0; i < count; ++i) {
+        const Where& w = where[size_t(i)];
+        keyed[size_t(i)] = {
+            w.typedAt >= 0 ? QStringView(typed).sliced(w.typedAt, w.typedSize) : w.text, i};
+    }
+    where = {};
+
+    KeyForms forms{wayFor(settings, keysAllDigits, keysAllAscii), settings.collator(), {}, {}, {}};
+    if (forms.way == Way::SortKeys) {
+        forms.collationKeys.reserve(size_t(count));
+        for (const Keyed& k : keyed)
+            forms.collationKeys.push_back(forms.collator.sortKey(k.key.toString()));
+    }
+    if (forms.way == Way::AsciiKeys) {
+        const sys::AsciiCollation& ascii = *settings.asciiCollation();
+        size_t total = 0;
+        for (const Keyed& k : keyed)
+            total += size_t(k.key.size());
+        forms.weights.reserve(total);
+        for (const Keyed& k : keyed)
+            ascii.appendKey(k.key, forms.weights);
+        forms.asciiKeys.reserve(size_t(count));
+        size_t at = 0;
+        for (const Keyed& k : keyed) {
+            forms.asciiKeys.emplace_back(forms.weights.data() + at, size_t(k.key.size()));
+            at += size_t(k.key.size());
+        }
+    }
     std::sort(keyed.begin(), keyed.end(),
-              [&](const Keyed& a, const Keyed& b) { return compare(a, b) < 0; });
+              [&](const Keyed& a, const Keyed& b) { return forms.compare(a, b) < 0; });
     KeyRanks ranks;
     ranks.rank.resize(size_t(count));
     int rank = 0;
     for (size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && compare(keyed[i - 1], keyed[i]) != 0)
+        if (i > 0 && forms.compare(keyed[i - 1], keyed[i]) != 0)
             ++rank;
         ranks.rank[size_t(keyed[i].position)] = rank;
     }
     // Ranks count up from 0 over the distinct keys.
     ranks.distinct = count > 0 && rank == count - 1;
     return ranks;
+}
+
+// The ranks of a source's texts in one column: none valid when a text has no key.
+void makeColumnRanks(const sys::RegionalSettings& settings, const RowSource& source, int column,
+                     SourceColumnRanks& entry) {
+    entry.made = true;
+    try {
+        entry.ranks = makeKeyRanks(settings, source.size(), [&](int position) {
+            if (column > source.subItemCount(position))
+                throw Error::listIndexOutOfBounds(column - 1);
+            return source.text(position, column);
+        });
+        entry.valid = true;
+    } catch (const Error&) {
+        // Some text has no key: the rows on show sort by their own keys, which report it when
+        // it is among them.
+        entry.valid = false;
+    }
+}
+
+} // namespace
+
+KeyRanks TORQListView::MakeKeyRanks(int count,
+                                    const std::function<QStringView(int)>& textAt) const {
+    return makeKeyRanks(m_settings, count, textAt);
 }
 
 std::vector<int> TORQListView::SortRanks(const ListColumn& Column,
@@ -380,35 +441,64 @@ std::vector<int> TORQListView::SortRanks(const ListColumn& Column,
         .rank;
 }
 
+TORQListView::SourceRanks& TORQListView::currentSourceRanks(const RowSource& source) const {
+    SourceRanks& cache = m_sourceRanks;
+    if (cache.generation != source.generation()) {
+        cache.generation = source.generation();
+        cache.byColumn.clear();
+    }
+    if (cache.pending.valid()) {
+        // The worker's ranks, waited for; those of a source no longer on show are forgotten.
+        std::vector<SourceColumnRanks> made = cache.pending.get();
+        if (cache.pendingGeneration == source.generation()) {
+            if (cache.byColumn.size() < made.size())
+                cache.byColumn.resize(made.size());
+            for (size_t column = 0; column < made.size(); ++column)
+                if (made[column].made && !cache.byColumn[column].made)
+                    cache.byColumn[column] = std::move(made[column]);
+        }
+    }
+    return cache;
+}
+
 const KeyRanks* TORQListView::SourceKeyRanks(const ListColumn& Column) const {
     const RowSource* source = rowSource();
     if (!source)
         return nullptr;
-    SourceRanks& cache = m_sourceRanks;
-    if (cache.generation != source->generation()) {
-        cache.generation = source->generation();
-        cache.byColumn.clear();
-    }
+    SourceRanks& cache = currentSourceRanks(*source);
     const int index = Column.index();
     if (cache.byColumn.size() <= size_t(index))
         cache.byColumn.resize(size_t(index) + 1);
-    auto& entry = cache.byColumn[size_t(index)];
-    if (!entry.made) {
-        entry.made = true;
-        try {
-            entry.ranks = MakeKeyRanks(source->size(), [&](int position) {
-                if (index > source->subItemCount(position))
-                    throw Error::listIndexOutOfBounds(index - 1);
-                return source->text(position, index);
-            });
-            entry.valid = true;
-        } catch (const Error&) {
-            // Some text of the catalogue has no key: the rows on show sort by their own keys,
-            // which report it when it is among them.
-            entry.valid = false;
-        }
-    }
+    SourceColumnRanks& entry = cache.byColumn[size_t(index)];
+    if (!entry.made)
+        makeColumnRanks(m_settings, *source, index, entry);
     return entry.valid ? &entry.ranks : nullptr;
+}
+
+void TORQListView::PrepareSourceKeyRanks() {
+    const std::shared_ptr<const RowSource>& source = sharedRowSource();
+    if (!source)
+        return;
+    SourceRanks& cache = m_sourceRanks;
+    if (cache.pending.valid() && cache.pendingGeneration == source->generation())
+        return;
+    currentSourceRanks(*source);
+    std::vector<bool> wanted(size_t(columnCount()), true);
+    for (size_t column = 0; column < cache.byColumn.size() && column < wanted.size(); ++column)
+        wanted[column] = !cache.byColumn[column].made;
+    if (std::find(wanted.begin(), wanted.end(), true) == wanted.end())
+        return;
+    cache.pendingGeneration = source->generation();
+    // The worker keeps the source alive, and has a collator of its own; a source's texts do
+    // not change once it is shown.
+    cache.pending =
+        std::async(std::launch::async, [source, wanted, settings = m_settings.withOwnCollator()] {
+            std::vector<SourceColumnRanks> made(wanted.size());
+            for (size_t column = 0; column < wanted.size(); ++column)
+                if (wanted[column])
+                    makeColumnRanks(settings, *source, int(column), made[column]);
+            return made;
+        });
 }
 
 void TORQListView::Ordenar(ListColumn& Column) {

@@ -42,6 +42,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -139,6 +140,13 @@ struct KeyRanks {
     bool distinct = false; // no two texts have equal keys
 };
 
+// The ranks of one column of a row source, once made: valid unless a text has no valid key.
+struct SourceColumnRanks {
+    bool made = false;
+    bool valid = false;
+    KeyRanks ranks;
+};
+
 class TORQListView : public ListStore {
 public:
     using TORQListViewCreateGroup = std::function<void(ListGroup& Grupo, ListColumn& Coluna)>;
@@ -170,6 +178,10 @@ public:
     // valid key. Ordenar uses them whenever every row shows its source's texts; calling this
     // ahead (when the window is idle) spares that sort the work.
     const KeyRanks* SourceKeyRanks(const ListColumn& Column) const;
+    // Starts making the ranks of every column of the row source on show on a worker thread, so
+    // that a header click finds them made instead of making them while the window waits;
+    // SourceKeyRanks waits for whatever is left. Nothing when they are made or under way.
+    void PrepareSourceKeyRanks();
     // The order (row indexes) the list's ascending sort gives rows with these ranks, from the
     // order they are in.
     static std::vector<int> OrderByRank(const std::vector<int>& ranks, bool distinct);
@@ -271,13 +283,13 @@ private:
 
     struct SourceRanks {
         quint64 generation = 0; // of the source the ranks were made from; 0 for none
-        struct Column {
-            bool made = false;
-            bool valid = false;
-            KeyRanks ranks;
-        };
-        std::vector<Column> byColumn;
+        std::vector<SourceColumnRanks> byColumn;
+        // Every column's ranks being made on a worker thread, for the source of this generation.
+        std::future<std::vector<SourceColumnRanks>> pending;
+        quint64 pendingGeneration = 0;
     };
+    // The source's ranks as of now: the worker's, once it is done, or nothing made yet.
+    SourceRanks& currentSourceRanks(const RowSource& source) const;
 
     sys::RegionalSettings m_settings;
     mutable SourceRanks m_sourceRanks;

@@ -33,17 +33,16 @@ BaseChooser::BaseChooser(TORQListView& list, const QString& programFolder,
                          const sys::RegionalSettings& settings, QObject* parent)
     : QObject(parent), m_list(list), m_programFolder(programFolder), m_settings(settings),
       ini(programFolder + u'/' + product::ConnectionFile) {
-    // The first keystroke after a sort by a new column would rank the whole catalogue by it
-    // (about the cost of the sort itself). Done as soon as the event loop is idle, between the
-    // click and the user's next key, that keystroke refills at typing speed.
+    // A header click on a column whose sort keys are not made yet makes them for the whole
+    // catalogue (several hundred milliseconds for 100 000 accented names). They are made on a
+    // worker thread as soon as a new catalogue is on show, so the click only puts rows in order.
     connect(&m_list, &ListStore::updateEnded, this,
             [this] { QTimer::singleShot(0, this, &BaseChooser::prepareSortRanks); });
 }
 
 void BaseChooser::prepareSortRanks() {
-    const ListColumn* sorted = m_list.ColunaOrdenada();
-    if (sorted && m_list.rowSource() == m_rows.get() && !m_list.isUpdating())
-        m_list.SourceKeyRanks(*sorted);
+    if (m_rows && m_list.rowSource() == m_rows.get() && !m_list.isUpdating())
+        m_list.PrepareSourceKeyRanks();
 }
 
 BaseChooser::~BaseChooser() = default;
