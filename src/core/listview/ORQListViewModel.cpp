@@ -234,7 +234,7 @@ bool ORQListViewModel::setData(const QModelIndex& index, const QVariant& value, 
 
 Qt::ItemFlags ORQListViewModel::flags(const QModelIndex& index) const {
     // A group's header row is reached by the keyboard (to fold it) but is not a row to choose.
-    if (groupAt(index))
+    if (m_grouped && groupAt(index))
         return Qt::ItemIsEnabled;
     const int row = listRowOf(index);
     if (row < 0 || row >= m_store.rowCount())

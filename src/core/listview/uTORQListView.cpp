@@ -447,16 +447,11 @@ TORQListView::SourceRanks& TORQListView::currentSourceRanks(const RowSource& sou
         cache.generation = source.generation();
         cache.byColumn.clear();
     }
-    if (cache.pending.valid()) {
-        // The worker's ranks, waited for; those of a source no longer on show are forgotten.
-        std::vector<SourceColumnRanks> made = cache.pending.get();
-        if (cache.pendingGeneration == source.generation()) {
-            if (cache.byColumn.size() < made.size())
-                cache.byColumn.resize(made.size());
-            for (size_t column = 0; column < made.size(); ++column)
-                if (made[column].made && !cache.byColumn[column].made)
-                    cache.byColumn[column] = std::move(made[column]);
-        }
+    if (cache.worker.valid() && cache.pendingGeneration != source.generation()) {
+        // Work for a source no longer on show: waited for, then forgotten.
+        cache.worker.wait();
+        cache.worker = {};
+        cache.pending.clear();
     }
     return cache;
 }
@@ -466,12 +461,15 @@ const KeyRanks* TORQListView::SourceKeyRanks(const ListColumn& Column) const {
     if (!source)
         return nullptr;
     SourceRanks& cache = currentSourceRanks(*source);
-    const int index = Column.index();
-    if (cache.byColumn.size() <= size_t(index))
-        cache.byColumn.resize(size_t(index) + 1);
-    SourceColumnRanks& entry = cache.byColumn[size_t(index)];
+    const size_t index = size_t(Column.index());
+    if (cache.byColumn.size() <= index)
+        cache.byColumn.resize(index + 1);
+    SourceColumnRanks& entry = cache.byColumn[index];
+    // The worker's, when it was asked for this column: only this column is waited for.
+    if (!entry.made && index < cache.pending.size() && cache.pending[index].valid())
+        entry = cache.pending[index].get();
     if (!entry.made)
-        makeColumnRanks(m_settings, *source, index, entry);
+        makeColumnRanks(m_settings, *source, int(index), entry);
     return entry.valid ? &entry.ranks : nullptr;
 }
 
@@ -479,25 +477,35 @@ void TORQListView::PrepareSourceKeyRanks() {
     const std::shared_ptr<const RowSource>& source = sharedRowSource();
     if (!source)
         return;
-    SourceRanks& cache = m_sourceRanks;
-    if (cache.pending.valid() && cache.pendingGeneration == source->generation())
-        return;
-    currentSourceRanks(*source);
-    std::vector<bool> wanted(size_t(columnCount()), true);
-    for (size_t column = 0; column < cache.byColumn.size() && column < wanted.size(); ++column)
-        wanted[column] = !cache.byColumn[column].made;
-    if (std::find(wanted.begin(), wanted.end(), true) == wanted.end())
+    SourceRanks& cache = currentSourceRanks(*source);
+    if (cache.worker.valid())
+        return; // under way, or done, for this source
+    std::vector<int> wanted;
+    for (int column = 0; column < columnCount(); ++column)
+        if (size_t(column) >= cache.byColumn.size() || !cache.byColumn[size_t(column)].made)
+            wanted.push_back(column);
+    if (wanted.empty())
         return;
     cache.pendingGeneration = source->generation();
-    // The worker keeps the source alive, and has a collator of its own; a source's texts do
-    // not change once it is shown.
-    cache.pending =
-        std::async(std::launch::async, [source, wanted, settings = m_settings.withOwnCollator()] {
-            std::vector<SourceColumnRanks> made(wanted.size());
-            for (size_t column = 0; column < wanted.size(); ++column)
-                if (wanted[column])
-                    makeColumnRanks(settings, *source, int(column), made[column]);
-            return made;
+    cache.pending.clear();
+    cache.pending.resize(size_t(columnCount()));
+    std::vector<std::promise<SourceColumnRanks>> promises(wanted.size());
+    for (size_t i = 0; i < wanted.size(); ++i)
+        cache.pending[size_t(wanted[i])] = promises[i].get_future();
+    // The worker keeps the source alive and has a collator of its own; a source's texts do not
+    // change once it is shown. Columns in order: "Nome" is the one most often clicked first.
+    cache.worker =
+        std::async(std::launch::async, [source, wanted, promises = std::move(promises),
+                                        settings = m_settings.withOwnCollator()]() mutable {
+            for (size_t i = 0; i < wanted.size(); ++i) {
+                try {
+                    SourceColumnRanks made;
+                    makeColumnRanks(settings, *source, wanted[i], made);
+                    promises[i].set_value(std::move(made));
+                } catch (...) {
+                    promises[i].set_exception(std::current_exception());
+                }
+            }
         });
 }
 

@@ -284,9 +284,11 @@ private:
     struct SourceRanks {
         quint64 generation = 0; // of the source the ranks were made from; 0 for none
         std::vector<SourceColumnRanks> byColumn;
-        // Every column's ranks being made on a worker thread, for the source of this generation.
-        std::future<std::vector<SourceColumnRanks>> pending;
+        // Columns being made on a worker thread, one after the other, for the source of
+        // pendingGeneration: a future per column asked of it.
         quint64 pendingGeneration = 0;
+        std::vector<std::future<SourceColumnRanks>> pending;
+        std::future<void> worker; // last: waited for before the futures go
     };
     // The source's ranks as of now: the worker's, once it is done, or nothing made yet.
     SourceRanks& currentSourceRanks(const RowSource& source) const;

@@ -133,6 +133,7 @@ void BaseChooser::open(const QString& root) {
         loaded.loadFromFile(path);
         dataBases = std::move(loaded);
         m_rowsStale = true;
+        m_filtered.clear();
         qsizetype unreadable = 0;
         // A catalogue that decodes whole is shown from its decoded rows; only one with a broken
         // line takes the line-by-line fill that finds it.
@@ -180,13 +181,16 @@ void BaseChooser::filter(const QString& filterText) {
         ShowDataBases(allPositions());
         return;
     }
-    std::vector<int> positions = filterCatalogueLinePositions(dataBases.lines, filterText);
-    QStringList matches;
-    matches.reserve(qsizetype(positions.size()));
-    for (int position : positions)
-        matches.append(dataBases.lines[position]);
-    dataBasesFiltered.lines = std::move(matches);
-    ShowDataBases(std::move(positions));
+    m_filtered = filterCatalogueLinePositions(dataBases.lines, filterText);
+    ShowDataBases(m_filtered);
+}
+
+QStringList BaseChooser::filteredCatalogue() const {
+    QStringList lines;
+    lines.reserve(qsizetype(m_filtered.size()));
+    for (int position : m_filtered)
+        lines.append(dataBases.lines[position]);
+    return lines;
 }
 
 std::vector<int> BaseChooser::allPositions() const {
@@ -232,6 +236,7 @@ void BaseChooser::scanCatalogue(const QString& root) {
         throw Abort();
     dataBases.lines = std::move(scan.lines);
     m_rowsStale = true;
+    m_filtered.clear();
     if (!scan.skipped.isEmpty()) {
         QStringList names;
         for (const QString& name : scan.skipped)

@@ -70,7 +70,8 @@ public:
     // --- The catalogue -----------------------------------------------------------------------
 
     const QStringList& catalogue() const { return dataBases.lines; }
-    const QStringList& filteredCatalogue() const { return dataBasesFiltered.lines; }
+    // The lines the last filter kept, in catalogue order.
+    QStringList filteredCatalogue() const;
 
     // Opens a root: its catalogue file, or a scan when it has none, then one fill of the list.
     // A catalogue the fill cannot read (a line of fewer than three fields, a quote left open by
@@ -144,7 +145,8 @@ private:
     bool m_rowsStale = true;
     QStringList dataBaseItem;
     sys::TextList hosts;
-    sys::TextList dataBasesFiltered;
+    // The catalogue positions the last filter kept: a keystroke keeps no copy of the lines.
+    std::vector<int> m_filtered;
     QString iniFolderName;
 
     QStringList m_pendingNotices;
