@@ -520,6 +520,8 @@ void TestListViewSort::checkedStateSurvivesWithoutNotifying() {
             QCOMPARE(list->row(i).checked(), checked[i]);
         QCOMPARE(list->CheckedCount(), checkBoxes ? 2 : 4);
         list->setCheckBoxes(true);
+        // Sorted where no boxes showed, every row was rebuilt as it read: checked.
+        QCOMPARE(list->CheckedCount(), checkBoxes ? 2 : 4);
         list->row(0).setChecked(!list->row(0).checked());
         QCOMPARE(checkEvents, 1);
     }

@@ -203,6 +203,11 @@ void TestCatalogueRows::sameListAsTheLineByLineFill() {
         QCOMPARE(byRows.error, byLines.error);
         QCOMPARE(shown(*byRows.list), shown(*byLines.list));
     }
+    // What a sort left of the check marks shows once the boxes do.
+    byLines.list->setCheckBoxes(true);
+    byRows.list->setCheckBoxes(true);
+    QCOMPARE(shown(*byRows.list), shown(*byLines.list));
+    QCOMPARE(byRows.list->CheckedCount(), byLines.list->CheckedCount());
 }
 
 void TestCatalogueRows::keysAreMadeOncePerCatalogueAndColumn() {

@@ -271,8 +271,10 @@ void ListStore::reorderRows(const std::vector<int>& order, bool reverse) {
             moved->m_index = int(i);
             moved->m_selected = false;
             moved->m_focused = false;
+            moved->m_checked = moved->checked();
         }
     }
+    m_sourceRowsChecked = !m_checkBoxes || m_sourceRowsChecked;
     m_rows = std::move(rows);
     m_positions = std::move(positions);
     m_selectedCount = 0;

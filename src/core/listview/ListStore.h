@@ -196,7 +196,9 @@ public:
     // The source position whose texts the row shows, or -1 for a row with texts of its own.
     int sourcePosition(int index) const;
     // Puts the rows in this order (order[i] is the row that goes to position i), in reverse when
-    // asked, taking every selection and focus mark off; for a sort, inside an update.
+    // asked, as a sort rebuilds them: every selection and focus mark off, and each row keeping
+    // the check state it reads as (checked, where no boxes show). Inside an update; no check
+    // event.
     void reorderRows(const std::vector<int>& order, bool reverse);
     ListRow& addRow();
     // Appends a detached row, which from now on belongs to this list.
