@@ -1,6 +1,8 @@
 // The list of bases at the size of a large server root: 100 000 rows, refilled and sorted by
-// each of its three columns under pt_BR settings.
+// each of its three columns under pt_BR settings. The names are the real mix (see BaseNames.h);
+// the sort by name is timed with ASCII names beside it.
 
+#include "BaseNames.h"
 #include "listview/ORQListViewModel.h"
 #include "listview/uTORQListView.h"
 
@@ -24,36 +26,39 @@ struct Cells {
 };
 
 // Rows in a scrambled but repeatable order, with texts shaped like the catalogue's.
-const QList<Cells>& baseRows() {
-    static const QList<Cells> rows = [] {
-        QList<Cells> out;
-        out.reserve(kRows);
-        std::uint32_t seed = 12345;
-        auto next = [&seed] {
-            seed = seed * 1664525u + 1013904223u;
-            return seed >> 8;
-        };
-        for (int i = 0; i < kRows; ++i) {
-            const int number = int((std::int64_t(i) * 7919) % kRows);
-            const std::uint32_t r = next();
-            const QString dateTime = QString::asprintf("%02u/%02u/%04u %02u:%02u:%02u", 1 + r % 28,
-                                                       1 + (r / 28) % 12, 2005 + (r / 336) % 20,
-                                                       (r / 7) % 24, (r / 11) % 60, (r / 13) % 60);
-            const std::uint32_t kilobytes = next() % 5000000;
-            const std::uint32_t cents = next() % 100;
-            QString size = QString::number(kilobytes);
-            for (qsizetype at = size.size() - 3; at > 0; at -= 3)
-                size.insert(at, u'.');
-            size += QString::asprintf(",%02u", cents);
-            out.append({QString::asprintf("BASE_%05d", number), dateTime, size});
-        }
-        return out;
-    }();
+const QList<Cells>& baseRows(orqbench::Names names = orqbench::Names::Mixed) {
+    static QList<Cells> cached[2];
+    QList<Cells>& rows = cached[int(names)];
+    if (rows.isEmpty())
+        rows = [names] {
+            QList<Cells> out;
+            out.reserve(kRows);
+            std::uint32_t seed = 12345;
+            auto next = [&seed] {
+                seed = seed * 1664525u + 1013904223u;
+                return seed >> 8;
+            };
+            for (int i = 0; i < kRows; ++i) {
+                const int number = int((std::int64_t(i) * 7919) % kRows);
+                const std::uint32_t r = next();
+                const QString dateTime = QString::asprintf(
+                    "%02u/%02u/%04u %02u:%02u:%02u", 1 + r % 28, 1 + (r / 28) % 12,
+                    2005 + (r / 336) % 20, (r / 7) % 24, (r / 11) % 60, (r / 13) % 60);
+                const std::uint32_t kilobytes = next() % 5000000;
+                const std::uint32_t cents = next() % 100;
+                QString size = QString::number(kilobytes);
+                for (qsizetype at = size.size() - 3; at > 0; at -= 3)
+                    size.insert(at, u'.');
+                size += QString::asprintf(",%02u", cents);
+                out.append({orqbench::baseName(number, names), dateTime, size});
+            }
+            return out;
+        }();
     return rows;
 }
 
-void addAll(orq::ListStore& list) {
-    for (const Cells& cells : baseRows()) {
+void addAll(orq::ListStore& list, orqbench::Names names = orqbench::Names::Mixed) {
+    for (const Cells& cells : baseRows(names)) {
         orq::ListRow& row = list.addRow();
         row.setCaption(cells.name);
         row.appendSubItem(cells.dateTime);
@@ -91,15 +96,17 @@ void BM_Refill(benchmark::State& state) {
 }
 BENCHMARK(BM_Refill)->ArgName("sortedByName")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// One sort from the scrambled order; the column is the argument (0 name, 1 date/time, 2 size).
+// One sort from the scrambled order; the column is the argument (0 name, 1 date/time, 2 size),
+// names:0 the ASCII names.
 void BM_Sort(benchmark::State& state) {
     BaseList base;
     orq::ListColumn& column = base.list.column(int(state.range(0)));
+    const auto names = orqbench::Names(state.range(1));
     for (auto _ : state) {
         state.PauseTiming();
         base.list.beginUpdate();
         base.list.clearRows();
-        addAll(base.list);
+        addAll(base.list, names);
         base.list.endUpdate();
         state.ResumeTiming();
         base.list.Ordenar(column);
@@ -107,7 +114,13 @@ void BM_Sort(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_Sort)->Arg(0)->Arg(1)->Arg(2)->ArgName("column")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort)
+    ->ArgNames({"column", "names"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // Sorting an already sorted list again (the second click on a header: the order reverses).
 void BM_SortAgain(benchmark::State& state) {

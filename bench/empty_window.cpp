@@ -1,11 +1,12 @@
-// The floor of the window timings: a Qt window with one line of text and nothing else.
+// The floor of the window timings: a Qt window with one line box and nothing else. Its start is
+// the floor of the program's start, and a letter typed into it the floor of a repaint.
 #include <QApplication>
-#include <QLabel>
+#include <QLineEdit>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("ORQDados"));
-    label.resize(599, 433);
-    label.show();
+    QLineEdit box(QStringLiteral("ORQDados"));
+    box.resize(599, 433);
+    box.show();
     return app.exec();
 }

@@ -96,6 +96,8 @@ def write_plot(runs, folder):
             continue
         fields = dict(part.split(":") for part in rest.split("/"))
         label = f"{base.replace('BM_', '')} typed={fields['typed']} sorted={fields['sorted']}"
+        if "names" in fields:
+            label += " names=" + ("mixed" if fields["names"] == "1" else "ascii")
         series.setdefault(label, []).append((int(fields["lines"]), ms))
     data = os.path.join(folder, "keystroke.dat")
     with open(data, "w") as f:

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,17 +52,57 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// A base name shaped like the real ones, in Windows-1252 as the catalogue holds it. "mixed": about
+// 70% "SP_CONSTRUTORA_00017", 15% lower case with a blank ("sp_comercio 17") and 15% with
+// accents and blanks ("Construções São João SP 17"); "ascii": "BASE_" and seven digits.
+std::string baseName(int n, bool mixed) {
+    char name[96];
+    if (!mixed) {
+        std::snprintf(name, sizeof name, "BASE_%07d", n);
+        return name;
+    }
+    static const char* const states[] = {"SP", "RJ", "MG", "PR", "RS",
+                                         "BA", "SC", "GO", "PE", "CE"};
+    static const char* const upper[] = {"CONSTRUTORA", "COMERCIO",     "TRANSPORTES",
+                                        "METALURGICA", "AGROPECUARIA", "INDUSTRIA",
+                                        "SERVICOS",    "DISTRIBUIDORA"};
+    static const char* const lower[] = {"comercio", "padaria", "mercado", "oficina", "farmacia"};
+    // \xe7 ç, \xf5 õ, \xe3 ã, \xe9 é, \xfa ú, \xe1 á, \xc1 Á, \xed í, \xf4 ô.
+    static const char* const accented[] = {"Constru\xe7\xf5"
+                                           "es S\xe3o Jo\xe3o",
+                                           "Com\xe9rcio \xc1vila",
+                                           "Padaria Cora\xe7\xe3o",
+                                           "Ind\xfastria Irm\xe3os Gon\xe7\x61lves",
+                                           "Transportes R\xe1pido Paran\xe1",
+                                           "Farm\xe1\x63ia Popular Cear\xe1",
+                                           "Distribuidora A\xe7\x61\xed",
+                                           "Metal\xfargica Uni\xe3o",
+                                           "Pa\xe7oca do Av\xf4"};
+    const char* state = states[n % 10];
+    const int kind = n % 20;
+    if (kind < 14)
+        std::snprintf(name, sizeof name, "%s_%s_%05d", state, upper[(n / 10) % 8], n);
+    else if (kind < 17)
+        std::snprintf(name, sizeof name, "%c%c_%s %d", state[0] + 32, state[1] + 32,
+                      lower[(n / 10) % 5], n);
+    else
+        std::snprintf(name, sizeof name, "%s %s %d", accented[(n / 10) % 9], state, n);
+    return name;
+}
+
 // Catalogue lines as a scan writes them (Windows-1252, CR LF), in a scrambled order so a sort
-// by name moves every row. Names are BASE_ and seven digits: "0" keeps every line, "0012" a few
-// hundred.
-void writeCatalogue(const fs::path& file, int lines) {
+// by name moves every row; a name with a blank is quoted.
+void writeCatalogue(const fs::path& file, int lines, bool mixed) {
     std::ofstream out(file, std::ios::binary);
-    char line[128];
+    char line[192];
     for (int i = 0; i < lines; ++i) {
         const int n = int((long long)i * 7919 % lines);
-        const int length = std::snprintf(
-            line, sizeof line, "BASE_%07d,%02d/%02d/20%02d 1%d:0%d:1%d,\"%d,%02d\"\r\n", n,
-            1 + n % 28, 1 + n % 12, 10 + n % 15, n % 10, n % 10, n % 7, n % 90000, n % 100);
+        const std::string name = baseName(n, mixed);
+        const bool quoted = name.find(' ') != std::string::npos;
+        const int length =
+            std::snprintf(line, sizeof line, "%s%s%s,%02d/%02d/20%02d 1%d:0%d:1%d,\"%d,%02d\"\r\n",
+                          quoted ? "\"" : "", name.c_str(), quoted ? "\"" : "", 1 + n % 28,
+                          1 + n % 12, 10 + n % 15, n % 10, n % 10, n % 7, n % 90000, n % 100);
         out.write(line, length);
     }
     if (!out)
@@ -147,17 +188,30 @@ public:
                                   AllPlanes, ZPixmap);
         if (!image)
             return {};
-        std::vector<unsigned long> out;
-        out.reserve(size_t(width) * size_t(height));
-        for (int row = 0; row < height; ++row)
-            for (int column = 0; column < width; ++column)
-                out.push_back(XGetPixel(image, column, row));
+        std::vector<unsigned long> out(size_t(width) * size_t(height));
+        if (image->bits_per_pixel == 32) {
+            for (int row = 0; row < height; ++row) {
+                const auto* line = reinterpret_cast<const std::uint32_t*>(
+                    image->data + row * image->bytes_per_line);
+                std::copy(line, line + width, out.begin() + row * width);
+            }
+        } else {
+            for (int row = 0; row < height; ++row)
+                for (int column = 0; column < width; ++column)
+                    out[size_t(row) * size_t(width) + size_t(column)] =
+                        XGetPixel(image, column, row);
+        }
         XDestroyImage(image);
         return out;
     }
 
     std::vector<unsigned long> pixels(Window window) {
         return pixels(window, 0, 0, 1 << 14, 1 << 14);
+    }
+
+    int width(Window window) {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(m_display, window, &attributes) ? attributes.width : 0;
     }
 
     void click(Window window, int x, int y) {
@@ -178,7 +232,12 @@ public:
 
     void type(char letter) {
         const char name[2] = {letter, 0};
-        const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(name));
+        press(name);
+    }
+
+    // A key by its keysym name ("s", "BackSpace").
+    void press(const char* keysym) {
+        const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(keysym));
         XTestFakeKeyEvent(m_display, code, True, CurrentTime);
         XTestFakeKeyEvent(m_display, code, False, CurrentTime);
         XFlush(m_display);
@@ -267,25 +326,42 @@ double timedRun(const std::vector<std::string>& command) {
     return msSince(t0);
 }
 
-// Time from an input to the first change of the window's pixels.
+// Time from an input to the last change of the window's pixels: the answer is complete only
+// when the window stops changing (a list may paint its rows, then its scroll bar).
 double toRepaint(XServer& x, Window window, const std::function<void()>& input, const char* what) {
-    const auto before = x.pixels(window);
+    auto last = x.pixels(window);
     const auto t0 = Clock::now();
     input();
-    return waitFor(
-        t0, [&] { return x.pixels(window) != before; }, what);
+    waitFor(
+        t0, [&] { return x.pixels(window) != last; }, what);
+    double changedAt = msSince(t0);
+    last = x.pixels(window);
+    auto quietSince = Clock::now();
+    while (msSince(quietSince) < 300) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        auto now = x.pixels(window);
+        if (now != last) {
+            changedAt = msSince(t0);
+            last = std::move(now);
+            quietSince = Clock::now();
+        }
+    }
+    return changedAt;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4)
-        fail("usage: window_timing PROGRAM EMPTY_WINDOW OUT.json [LINES] [RUNS]");
+        fail("usage: window_timing PROGRAM EMPTY_WINDOW OUT.json [LINES] [RUNS] [mixed|ascii]");
     const fs::path program = fs::absolute(argv[1]);
     const fs::path emptyWindow = fs::absolute(argv[2]);
     const std::string out = argv[3];
     const int lines = argc > 4 ? std::atoi(argv[4]) : 100000;
     const int runs = argc > 5 ? std::atoi(argv[5]) : 5;
+    const std::string names = argc > 6 ? argv[6] : "mixed";
+    if (names != "mixed" && names != "ascii")
+        fail("names must be mixed or ascii");
 
     // The program finds its own files beside itself: it gets a folder of its own.
     char pattern[] = "/tmp/window_timing.XXXXXX";
@@ -297,17 +373,21 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
     fs::create_directories(root / "ORQ_DADOS");
     fs::copy_file(program, folder / "ORQDados");
-    writeCatalogue(root / "ORQDados.csv", lines);
+    writeCatalogue(root / "ORQDados.csv", lines, names == "mixed");
     const std::vector<std::string> command{(folder / "ORQDados").string(), root.string()};
 
     XServer x;
     std::map<std::string, std::vector<double>> figures;
     for (int run = 0; run < runs; ++run) {
-        // The floor first: reading the catalogue, and a Qt window that shows nothing.
+        // The floors first: reading the catalogue and a Qt window that shows one line box, then
+        // a letter typed into that box to its repaint (one frame of the toolkit).
         const double cat =
             timedRun({"/bin/sh", "-c", "cat \"$0\" >/dev/null", (root / "ORQDados.csv").string()});
         const Started empty = startToFirstFrame(x, {emptyWindow.string()});
         settle(x, empty.window);
+        x.moveTo(empty.window, 100, 100);
+        figures["frameFloor"].push_back(toRepaint(
+            x, empty.window, [&] { x.type('s'); }, "the empty window's letter"));
         const long emptyPeak = peakKiB(empty.pid);
         stop(empty.pid);
         figures["floor"].push_back(cat + empty.ms);
@@ -317,48 +397,60 @@ int main(int argc, char** argv) {
         figures["start"].push_back(window.ms);
         settle(x, window.window);
         // The "Nome" header: the list starts below the root box and the filter box.
-        figures["header"].push_back(toRepaint(
-            x, window.window, [&] { x.click(window.window, 60, 88); }, "the sorted list"));
-        settle(x, window.window);
+        figures["nome"].push_back(toRepaint(
+            x, window.window, [&] { x.click(window.window, 60, 88); }, "the list sorted by name"));
         // Keys go to the window under the pointer (no window manager): the filter box has the
-        // focus from start-up on.
+        // focus from start-up on. "s" and "sp" keep nearly every line.
         x.moveTo(window.window, 300, 300);
         figures["key1"].push_back(toRepaint(
-            x, window.window, [&] { x.type('0'); }, "the first letter"));
+            x, window.window, [&] { x.type('s'); }, "the first letter"));
+        figures["key2"].push_back(toRepaint(
+            x, window.window, [&] { x.type('p'); }, "the second letter"));
+        x.press("BackSpace");
         settle(x, window.window);
-        for (char letter : {'0', '1'}) {
-            x.type(letter);
-            settle(x, window.window);
-        }
-        figures["key4"].push_back(toRepaint(
-            x, window.window, [&] { x.type('2'); }, "the fourth letter"));
-        settle(x, window.window);
+        figures["back"].push_back(toRepaint(
+            x, window.window, [&] { x.press("BackSpace"); }, "the whole list back"));
+        // The "Data/Hora" header, then a letter. "Nome" stretches to fill the window, so the
+        // header is found from the right edge: the 86-pixel "Tamanho" and the scroll bar.
+        const int dateHeader = x.width(window.window) - 130;
+        figures["data"].push_back(toRepaint(
+            x, window.window, [&] { x.click(window.window, dateHeader, 88); },
+            "the list sorted by date"));
+        x.moveTo(window.window, 300, 300);
+        figures["dataKey"].push_back(toRepaint(
+            x, window.window, [&] { x.type('s'); }, "the letter after the date sort"));
         figures["memory"].push_back(peakKiB(window.pid) / 1024.0);
         stop(window.pid);
     }
     fs::remove_all(work);
 
-    const std::string n = std::to_string(lines);
-    const std::vector<std::tuple<std::string, std::string, const char*>> rows{
-        {"BM_StartToFirstFrame/lines:" + n, "start", "ms"},
-        {"BM_StartToFirstFrameFloor/lines:" + n, "floor", "ms"},
-        {"BM_HeaderClickRepaint/lines:" + n, "header", "ms"},
-        {"BM_HeaderClickRepaintFloor/lines:" + n, "floor", "ms"},
-        {"BM_KeystrokeRepaint/lines:" + n + "/letter:1", "key1", "ms"},
-        {"BM_KeystrokeRepaint/lines:" + n + "/letter:4", "key4", "ms"},
-        {"BM_PeakMemory/rows:" + n, "memory", "MB"},
-        {"BM_PeakMemoryFloor/rows:" + n, "memoryFloor", "MB"},
+    // Every figure beside its floor: the name with "Floor" and the same arguments.
+    const std::string args = "/lines:" + std::to_string(lines) + "/names:" + names;
+    const std::vector<std::tuple<std::string, std::string, std::string, const char*>> rows{
+        {"BM_StartToFirstFrame", "start", "floor", "ms"},
+        {"BM_HeaderClickRepaint", "nome", "frameFloor", "ms"},
+        {"BM_KeystrokeRepaint", "key1", "frameFloor", "ms"},
+        {"BM_SecondKeystrokeRepaint", "key2", "frameFloor", "ms"},
+        {"BM_BackSpaceRepaint", "back", "frameFloor", "ms"},
+        {"BM_DateHeaderClickRepaint", "data", "frameFloor", "ms"},
+        {"BM_DateSortedKeystrokeRepaint", "dataKey", "frameFloor", "ms"},
+        {"BM_PeakMemory", "memory", "memoryFloor", "MB"},
     };
     std::ostringstream json;
     json << "{\"context\": {\"runs\": " << runs << "}, \"benchmarks\": [\n";
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const auto& [name, key, unit] = rows[i];
-        json << "  {\"name\": \"" << name
-             << "\", \"run_type\": \"iteration\", \"real_time\": " << median(figures[key])
-             << ", \"time_unit\": \"ms\", \"unit\": \"" << unit << "\"}"
-             << (i + 1 < rows.size() ? ",\n" : "\n");
+    bool first = true;
+    for (const auto& [name, key, floorKey, unit] : rows) {
+        for (const auto& [suffix, figure] : {std::pair{"", key}, std::pair{"Floor", floorKey}}) {
+            json << (first ? "" : ",\n") << "  {\"name\": \"" << name << suffix << args
+                 << "\", \"run_type\": \"iteration\", \"real_time\": " << median(figures[figure])
+                 << ", \"time_unit\": \"ms\", \"unit\": \"" << unit << "\", \"min\": "
+                 << *std::min_element(figures[figure].begin(), figures[figure].end())
+                 << ", \"max\": "
+                 << *std::max_element(figures[figure].begin(), figures[figure].end()) << "}";
+            first = false;
+        }
     }
-    json << "]}\n";
+    json << "\n]}\n";
     std::ofstream(out) << json.str();
     std::fputs(json.str().c_str(), stdout);
     return 0;

@@ -29,23 +29,34 @@ fi
 "$ORQ_ROOT/build-bench/bin/bench_rename" --benchmark_out="$results/bench_rename.json" \
     --benchmark_out_format=json "$@"
 
-# The program as a user meets it: start, header click, typing and memory with a 100 000-line
-# catalogue, read off a virtual screen without a window manager, in the locale the program is
-# made for.
-LANG=pt_BR.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24" "$ORQ_ROOT/build-bench/bin/window_timing" \
-    "$ORQ_ROOT/build-bench/bin/ORQDados" "$ORQ_ROOT/build-bench/bin/empty_window" \
-    "$results/bench_window.json" 100000 5 >/dev/null
+# The program as a user meets it: start, the header clicks, typing and memory with a
+# 100 000-line catalogue, read off a virtual screen without a window manager, in the locale the
+# program is made for; with the real mix of names (accents, lower case, blanks) and with ASCII
+# names beside it.
+for names in mixed ascii; do
+    LANG=pt_BR.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24" \
+        "$ORQ_ROOT/build-bench/bin/window_timing" "$ORQ_ROOT/build-bench/bin/ORQDados" \
+        "$ORQ_ROOT/build-bench/bin/empty_window" "$results/bench_window_$names.json" 100000 5 \
+        "$names" >/dev/null
+done
 
 echo
+# The window's targets: start within 1.3x its floor (an empty Qt window and reading the file),
+# a header click within 150 ms, a keystroke within one frame (16 ms), 60 MB at the peak.
 python3 "$ORQ_ROOT/bench/ratios.py" "$results"/bench_*.json --plot "$results" \
     --target BM_ScanBases/=1.3x \
     --target BM_Keystroke/lines:100000/=16ms \
     --target BM_Keystroke/lines:10000/=4ms \
-    --target BM_RefillSorted/lines:100000=60ms \
+    --target BM_RefillSorted/=60ms \
+    --target BM_SortByName/=150ms \
     --target BM_Agrupar/=150ms \
     --target BM_Filtrar/=16ms \
     --target BM_SearchStep/=2ms \
-    --target BM_StartToFirstFrame/=250ms \
+    --target BM_StartToFirstFrame/=1.3x \
     --target BM_HeaderClickRepaint/=150ms \
+    --target BM_DateHeaderClickRepaint/=150ms \
     --target BM_KeystrokeRepaint/=16ms \
-    --target BM_PeakMemory/=100MB
+    --target BM_SecondKeystrokeRepaint/=16ms \
+    --target BM_BackSpaceRepaint/=16ms \
+    --target BM_DateSortedKeystrokeRepaint/=16ms \
+    --target BM_PeakMemory/=60MB

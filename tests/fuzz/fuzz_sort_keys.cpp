@@ -9,12 +9,15 @@
 #include "FuzzSupport.h"
 
 #include "catalogue/BaseRecordText.h"
+#include "catalogue/CatalogueLine.h"
 #include "listview/uTORQListView.h"
+#include "session/CatalogueView.h"
 #include "system/Error.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -46,8 +49,11 @@ std::optional<QString> expectedKey(const QString& text, bool monthFirst) {
         const QDate date =
             QDate::fromString(text.first(10), monthFirst ? QStringLiteral("MM/dd/yyyy")
                                                          : QStringLiteral("dd/MM/yyyy"));
-        if (!date.isValid() || date.year() < 1)
+        if (!date.isValid() || date.year() < 1) {
+            if (text.size() == 19)
+                return text; // a date-time naming no day sorts as text
             return std::nullopt;
+        }
         QString key = QString::asprintf("%04d%02d%02d", date.year(), date.month(), date.day());
         if (text.size() == 19) {
             const QTime time = QTime::fromString(text.sliced(11), QStringLiteral("HH:mm:ss"));
@@ -78,10 +84,10 @@ void requireKey(const QString& text, const sys::RegionalSettings& settings, bool
                              QStringLiteral(" vs ") +
                              (expected ? shown(*expected) : QStringLiteral("an error")));
         // A bare date sorts as its day's midnight: its key starts every key of that day.
-        if (IsDateTimeText(text))
+        if (IsDateTimeText(text) && key != text)
             ORQ_FUZZ_REQUIRE(key.startsWith(SortKeyText(text.first(10), settings)), shown(text));
     } catch (const Error& error) {
-        const bool date = IsDateText(text) || IsDateTimeText(text);
+        const bool date = IsDateText(text);
         const QString message = date ? Error::invalidDate(text.first(10)).message()
                                      : Error::invalidInteger(DigitsOnly(text)).message();
         ORQ_FUZZ_REQUIRE(!expected && error.message() == message,
@@ -112,8 +118,9 @@ std::unique_ptr<TORQListView> baseList(const sys::RegionalSettings& settings) {
     return list;
 }
 
-// The window refills a sorted list from rows it puts in order itself, by the ranks of their
-// texts; the list must end up exactly as if it had re-sorted them, or fail alike.
+// The window refills a sorted list with a view of the decoded catalogue, sorted by keys made
+// once for the whole catalogue; the list must end up exactly as if it had re-sorted copied rows,
+// or fail alike.
 void requirePresortedRefillMatches(const QList<QStringList>& rows, int column,
                                    const sys::RegionalSettings& settings) {
     std::vector<int> inOrder(size_t(rows.size()));
@@ -123,38 +130,36 @@ void requirePresortedRefillMatches(const QList<QStringList>& rows, int column,
     resorted->Ordenar(resorted->column(column));
     resorted->BeginUpdateORQ(int(rows.size()));
     addRows(*resorted, rows, inOrder);
-    bool resortFailed = false;
+    QString resortError;
     try {
         resorted->EndUpdateORQ();
-    } catch (const Error&) {
-        resortFailed = true;
+    } catch (const Error& error) {
+        resortError = error.message();
     }
 
-    auto presorted = baseList(settings);
-    presorted->Ordenar(presorted->column(column));
-    std::vector<const QString*> texts;
+    QStringList lines;
     for (const QStringList& row : rows)
-        texts.push_back(&row[column]);
-    std::vector<int> ranks;
-    try {
-        ranks = presorted->SortRanks(presorted->column(column), texts);
-    } catch (const Error&) {
-        ORQ_FUZZ_REQUIRE(resortFailed, shown(captionsOf(*resorted)));
+        lines << encodeCatalogueLine(row);
+    auto decoded = std::make_shared<CatalogueRows>();
+    // Texts a catalogue line cannot carry (a NUL ends it) are not what this compares.
+    if (!decoded->decode(lines))
         return;
+    for (int i = 0; i < int(rows.size()); ++i)
+        if (decoded->record(i) != rows[i])
+            return;
+    auto viewed = baseList(settings);
+    viewed->Ordenar(viewed->column(column));
+    QStringList record;
+    QString viewError;
+    try {
+        showCatalogueRows(*viewed, decoded, inOrder, record);
+    } catch (const Error& error) {
+        viewError = error.message();
     }
-    ORQ_FUZZ_REQUIRE(!resortFailed, QStringLiteral("ranks made where the sort failed"));
-    std::vector<int> positions = inOrder;
-    TORQListView::SortPositionsByRank(positions, ranks);
-    presorted->BeginUpdateORQ(int(rows.size()));
-    addRows(*presorted, rows, positions);
-    presorted->EndUpdateORQInSortedOrder();
-    ORQ_FUZZ_REQUIRE(captionsOf(*presorted) == captionsOf(*resorted),
-                     shown(captionsOf(*presorted)) + QStringLiteral(" vs ") +
+    ORQ_FUZZ_REQUIRE(viewError == resortError, viewError + QStringLiteral(" vs ") + resortError);
+    ORQ_FUZZ_REQUIRE(captionsOf(*viewed) == captionsOf(*resorted),
+                     shown(captionsOf(*viewed)) + QStringLiteral(" vs ") +
                          shown(captionsOf(*resorted)));
-    for (int i = 1; i < int(positions.size()); ++i)
-        ORQ_FUZZ_REQUIRE(ranks[size_t(positions[size_t(i - 1)])] <=
-                             ranks[size_t(positions[size_t(i)])],
-                         shown(captionsOf(*presorted)));
 }
 
 struct Base {

@@ -188,6 +188,24 @@ void TestListViewSort::sortKey_data() {
     QTest::newRow("no such day with a bad time is text") << "pt_BR"
                                                          << "31/02/2013 14:07"
                                                          << "31/02/2013 14:07";
+    // A date-time whose date names no day under the settings is text too, with no error, so one
+    // odd cell (a catalogue from a machine that writes the month first, a hand-edited line)
+    // cannot stop the sort; a bare date keeps its error (see sortKeyErrors).
+    QTest::newRow("no 31st of February, with time") << "pt_BR"
+                                                    << "31/02/2013 10:00:00"
+                                                    << "31/02/2013 10:00:00";
+    QTest::newRow("date shape only, with time") << "pt_BR"
+                                                << "39/19/2013 23:59:59"
+                                                << "39/19/2013 23:59:59";
+    QTest::newRow("day-first date-time under month-first settings") << "en_US"
+                                                                    << "17/09/2013 10:33:19"
+                                                                    << "17/09/2013 10:33:19";
+    QTest::newRow("slashes under dotted settings, with time") << "de_DE"
+                                                              << "17/09/2013 10:33:19"
+                                                              << "17/09/2013 10:33:19";
+    QTest::newRow("year-first settings, with time") << "ja_JP"
+                                                    << "17/09/2013 10:33:19"
+                                                    << "17/09/2013 10:33:19";
     QTest::newRow("name") << "pt_BR"
                           << "BASE_12345"
                           << "BASE_12345";
@@ -222,20 +240,6 @@ void TestListViewSort::sortKeyErrors_data() {
     QTest::newRow("year first") << "ja_JP"
                                 << "17/09/2013"
                                 << "''17/09/2013'' is not a valid date";
-    // A date-time fails as its date alone would.
-    QTest::newRow("no 31st of February, with time") << "pt_BR"
-                                                    << "31/02/2013 10:00:00"
-                                                    << "''31/02/2013'' is not a valid date";
-    QTest::newRow("date shape only, with time") << "pt_BR"
-                                                << "39/19/2013 23:59:59"
-                                                << "''39/19/2013'' is not a valid date";
-    QTest::newRow("month 17 under month-first settings, with time")
-        << "en_US"
-        << "17/09/2013 10:33:19"
-        << "''17/09/2013'' is not a valid date";
-    QTest::newRow("year first, with time") << "ja_JP"
-                                           << "17/09/2013 10:33:19"
-                                           << "''17/09/2013'' is not a valid date";
     QTest::newRow("no digits") << "pt_BR"
                                << ".."
                                << "'''' is not a valid integer value";
@@ -310,6 +314,15 @@ void TestListViewSort::sortsByTypedKeys_data() {
                                        "05/03/2013",       "04/03/2013 23:59:59"}
         << QStringList{"05/03/2013 14:07",    "04/03/2013 23:59:59", "05/03/2013",
                        "05/03/2013 00:00:01", "01/02/2015 10:00:00", "Sem data"};
+    // A date-time naming no day under the settings sorts as its text, beside the good ones:
+    // a catalogue written on a day-first machine, read where the month comes first.
+    QTest::newRow("day-first date-times under month-first settings")
+        << "en_US" << 1
+        << QStringList{"17/09/2013 10:33:19", "05/01/2014 08:00:00", "01/12/2013 23:59:59"}
+        << QStringList{"17/09/2013 10:33:19", "01/12/2013 23:59:59", "05/01/2014 08:00:00"};
+    QTest::newRow("a hand-edited date-time among names")
+        << "pt_BR" << 1 << QStringList{"b", "31/02/2013 10:00:00", "05/03/2013 14:07:09", "A"}
+        << QStringList{"05/03/2013 14:07:09", "31/02/2013 10:00:00", "A", "b"};
     QTest::newRow("sizes by value")
         << "pt_BR" << 2 << QStringList{"1.234,56", "99,00", "12.345,00", "100,00"}
         << QStringList{"99,00", "100,00", "1.234,56", "12.345,00"};
@@ -401,8 +414,6 @@ void TestListViewSort::failedSortLeavesRowsUntouched_data() {
                                << "''2147483648'' is not a valid integer value";
     QTest::newRow("no such day") << 0 << QStringList{"31/02/2013", "4", "4,00"}
                                  << "''31/02/2013'' is not a valid date";
-    QTest::newRow("no such day, with time") << 1 << QStringList{"z", "31/02/2013 10:00:00", "4,00"}
-                                            << "''31/02/2013'' is not a valid date";
     QTest::newRow("missing sub-item")
         << 2 << QStringList{"z", "4"} << "List index out of bounds (1)";
     QTest::newRow("no sub-items") << 1 << QStringList{"z"} << "List index out of bounds (0)";
@@ -509,6 +520,8 @@ void TestListViewSort::checkedStateSurvivesWithoutNotifying() {
             QCOMPARE(list->row(i).checked(), checked[i]);
         QCOMPARE(list->CheckedCount(), checkBoxes ? 2 : 4);
         list->setCheckBoxes(true);
+        // Sorted where no boxes showed, every row was rebuilt as it read: checked.
+        QCOMPARE(list->CheckedCount(), checkBoxes ? 2 : 4);
         list->row(0).setChecked(!list->row(0).checked());
         QCOMPARE(checkEvents, 1);
     }

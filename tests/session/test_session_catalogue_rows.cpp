@@ -1,6 +1,7 @@
-// The refill from decoded rows must leave the list exactly as the line-by-line fill and its
-// re-sort do: same rows, same order (ties included, the list's sort is not stable), same sort
-// state. Each case runs both on twin lists and compares.
+// The list's view of the decoded catalogue, sorted by keys made once per catalogue and column,
+// must leave the list exactly as the line-by-line fill of copied rows and its re-sort do: same
+// rows, same order (ties included, the list's sort is not stable), same sort state, same error.
+// Each case runs both on twin lists and compares, in several locales.
 
 #include "ListViewFixture.h"
 
@@ -48,13 +49,50 @@ QStringList distinctCatalogue() {
     return lines(records);
 }
 
+// Names with accents, lower case and blanks among plain ones, repeated so names tie too; dates
+// and sizes that tie as keys though their texts differ.
+QStringList accentedCatalogue() {
+    const QStringList names{"SP_CONSTRUTORA_00017",
+                            "sp_comercio 17",
+                            "Construções São João SP 17",
+                            "Água Branca",
+                            "agua branca",
+                            "ÁGUA BRANCA",
+                            "Ärztehaus",
+                            "Zürich",
+                            "Ångström",
+                            "Ødegaard",
+                            "æble",
+                            "Çelik"};
+    QList<QStringList> records;
+    for (int i = 0; i < 40; ++i) {
+        const int n = i * 7 % 40;
+        records << QStringList{
+            names[n % names.size()],
+            n % 5 ? QStringLiteral("%1/09/2013 10:33:19").arg(1 + n % 12, 2, 10, QChar(u'0'))
+                  : QStringLiteral("0%1/09/2013").arg(1 + n % 9),
+            n % 2 ? QStringLiteral("1.2%1,00").arg(n % 3) : QStringLiteral("12%1,00").arg(n % 3)};
+    }
+    return lines(records);
+}
+
 struct Twin {
-    std::unique_ptr<TORQListView> list = makeBaseList(ptBR());
+    explicit Twin(const QString& locale = QStringLiteral("pt_BR"))
+        : list(makeBaseList(settingsFor(locale))) {}
+    std::unique_ptr<TORQListView> list;
     QStringList record;
+    QString error;
     void sortBy(int column, int clicks) {
         list->setORQOrdenarColumnClick(true);
         for (int i = 0; i < clicks; ++i)
             list->ColClick(list->column(column));
+    }
+    template <class Fill> void fill(Fill&& f) {
+        try {
+            f();
+        } catch (const Error& e) {
+            error = e.message();
+        }
     }
 };
 
@@ -74,10 +112,13 @@ class TestCatalogueRows : public QObject {
 private slots:
     void sameListAsTheLineByLineFill_data();
     void sameListAsTheLineByLineFill();
+    void keysAreMadeOncePerCatalogueAndColumn();
+    void keysMadeOnAWorkerThreadAreTheSame();
     void declinesWhatOnlyTheLineByLineFillCanReport();
 };
 
 void TestCatalogueRows::sameListAsTheLineByLineFill_data() {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("catalogue");
     QTest::addColumn<int>("column"); // -1: never sorted
     QTest::addColumn<int>("clicks"); // 2: the user reversed it
@@ -85,6 +126,7 @@ void TestCatalogueRows::sameListAsTheLineByLineFill_data() {
 
     const QStringList tied = tiedCatalogue();
     const QStringList distinct = distinctCatalogue();
+    const QStringList accented = accentedCatalogue();
     const QStringList mixed = lines({{"b10", "01/01/2020", "12"},
                                      {"B2", "x", "1.000,00"},
                                      {"a", "31/12/2019 23:59:59", "abc"},
@@ -92,43 +134,131 @@ void TestCatalogueRows::sameListAsTheLineByLineFill_data() {
                                      {"agua", "31/12/2019", "7"}});
     for (int column = -1; column < 3; ++column) {
         const QByteArray c = QByteArray::number(column);
-        QTest::newRow("ties, all, column " + c) << tied << column << 1 << QString();
-        QTest::newRow("ties, filtered, column " + c) << tied << column << 1 << "_3";
-        QTest::newRow("ties, reversed first, column " + c) << tied << column << 2 << "base";
-        QTest::newRow("distinct, all, column " + c) << distinct << column << 1 << QString();
-        QTest::newRow("distinct, filtered, column " + c) << distinct << column << 1 << "_1";
-        QTest::newRow("distinct, reversed first, column " + c) << distinct << column << 2 << "3";
-        QTest::newRow("mixed kinds, column " + c) << mixed << column << 1 << QString();
-        QTest::newRow("mixed kinds, filtered, column " + c) << mixed << column << 1 << "A";
-        QTest::newRow("nothing matches, column " + c) << mixed << column << 1 << "zzz";
+        QTest::newRow("ties, all, column " + c) << "pt_BR" << tied << column << 1 << QString();
+        QTest::newRow("ties, filtered, column " + c) << "pt_BR" << tied << column << 1 << "_3";
+        QTest::newRow("ties, reversed first, column " + c)
+            << "pt_BR" << tied << column << 2 << "base";
+        QTest::newRow("distinct, all, column " + c)
+            << "pt_BR" << distinct << column << 1 << QString();
+        QTest::newRow("distinct, filtered, column " + c)
+            << "pt_BR" << distinct << column << 1 << "_1";
+        QTest::newRow("distinct, reversed first, column " + c)
+            << "pt_BR" << distinct << column << 2 << "3";
+        QTest::newRow("mixed kinds, column " + c) << "pt_BR" << mixed << column << 1 << QString();
+        QTest::newRow("mixed kinds, filtered, column " + c)
+            << "pt_BR" << mixed << column << 1 << "A";
+        QTest::newRow("nothing matches, column " + c) << "pt_BR" << mixed << column << 1 << "zzz";
+        // Accented names where the collation decides, in locales that order them differently
+        // (Swedish puts Å and Ä after Z, Danish Æ and Ø), and where the month comes first, so
+        // some date-times are text and the bare dates fail alike.
+        for (const char* locale : {"pt_BR", "en_US", "de_DE", "sv_SE", "da_DK", "C"}) {
+            const QByteArray l = locale;
+            QTest::newRow("accented, " + l + ", column " + c)
+                << locale << accented << column << 1 << QString();
+            QTest::newRow("accented, " + l + ", filtered, column " + c)
+                << locale << accented << column << 1 << "a";
+            QTest::newRow("accented, " + l + ", reversed, column " + c)
+                << locale << accented << column << 2 << "sp";
+        }
     }
 }
 
 void TestCatalogueRows::sameListAsTheLineByLineFill() {
+    QFETCH(QString, locale);
     QFETCH(QStringList, catalogue);
     QFETCH(int, column);
     QFETCH(int, clicks);
     QFETCH(QString, typed);
 
-    Twin byLines, byRows;
+    Twin byLines(locale), byRows(locale);
     for (Twin* twin : {&byLines, &byRows}) {
         refill(*twin->list, {{"old", "x", "y"}});
         if (column >= 0)
-            twin->sortBy(column, clicks);
+            twin->fill([&] { twin->sortBy(column, clicks); });
     }
     const std::vector<int> positions = filterCatalogueLinePositions(catalogue, typed);
-    showCatalogueLines(*byLines.list, filterCatalogueLines(catalogue, typed), catalogue.size(),
-                       byLines.record);
-    CatalogueRows rows;
-    QVERIFY(rows.decode(catalogue));
-    QVERIFY(showCatalogueRows(*byRows.list, rows, positions, catalogue.size(), byRows.record));
+    byLines.fill([&] {
+        showCatalogueLines(*byLines.list, filterCatalogueLines(catalogue, typed), catalogue.size(),
+                           byLines.record);
+    });
+    auto rows = std::make_shared<CatalogueRows>();
+    QVERIFY(rows->decode(catalogue));
+    // Twice: the second refill sorts by the keys the first one made.
+    for (int pass = 0; pass < 2; ++pass)
+        byRows.fill([&] { showCatalogueRows(*byRows.list, rows, positions, byRows.record); });
 
+    QCOMPARE(byRows.error, byLines.error);
     QCOMPARE(shown(*byRows.list), shown(*byLines.list));
     QCOMPARE(byRows.list->ColunaOrdenada() ? byRows.list->ColunaOrdenada()->index() : -1,
              byLines.list->ColunaOrdenada() ? byLines.list->ColunaOrdenada()->index() : -1);
     QCOMPARE(byRows.list->OrdemCrescente(), byLines.list->OrdemCrescente());
     QVERIFY(!byRows.list->isUpdating());
     QCOMPARE(byRows.record, byLines.record);
+
+    // A header click on the view sorts as it does on the copied rows.
+    if (byLines.error.isEmpty() && column >= 0) {
+        const int other = (column + 1) % 3;
+        byLines.fill([&] { byLines.sortBy(other, 1); });
+        byRows.fill([&] { byRows.sortBy(other, 1); });
+        QCOMPARE(byRows.error, byLines.error);
+        QCOMPARE(shown(*byRows.list), shown(*byLines.list));
+    }
+    // What a sort left of the check marks shows once the boxes do.
+    byLines.list->setCheckBoxes(true);
+    byRows.list->setCheckBoxes(true);
+    QCOMPARE(shown(*byRows.list), shown(*byLines.list));
+    QCOMPARE(byRows.list->CheckedCount(), byLines.list->CheckedCount());
+}
+
+void TestCatalogueRows::keysAreMadeOncePerCatalogueAndColumn() {
+    auto rows = std::make_shared<CatalogueRows>();
+    QVERIFY(rows->decode(accentedCatalogue()));
+    Twin twin;
+    std::vector<int> all(size_t(rows->size()));
+    std::iota(all.begin(), all.end(), 0);
+    showCatalogueRows(*twin.list, rows, all, twin.record);
+    const KeyRanks* first = twin.list->SourceKeyRanks(twin.list->column(0));
+    QVERIFY(first);
+    QCOMPARE(twin.list->SourceKeyRanks(twin.list->column(0)), first);
+    twin.sortBy(0, 1);
+    showCatalogueRows(*twin.list, rows, {1, 3, 5}, twin.record);
+    QCOMPARE(twin.list->SourceKeyRanks(twin.list->column(0)), first);
+    QCOMPARE(twin.list->rowCount(), 3);
+
+    // Another catalogue has keys of its own: a name that sorted first now sorts last.
+    QStringList changed = accentedCatalogue();
+    changed[0] = encodeCatalogueLine({"zzz", "01/01/2020", "1"});
+    rows = std::make_shared<CatalogueRows>();
+    QVERIFY(rows->decode(changed));
+    showCatalogueRows(*twin.list, rows, all, twin.record);
+    QCOMPARE(twin.list->row(twin.list->rowCount() - 1).caption(), QStringLiteral("zzz"));
+}
+
+// The window has the keys made on a worker thread while it is idle; a click then takes them.
+void TestCatalogueRows::keysMadeOnAWorkerThreadAreTheSame() {
+    QStringList catalogue = accentedCatalogue();
+    catalogue << encodeCatalogueLine({"x", "31/02/2013", "1"}); // no key in column 1
+    auto rows = std::make_shared<CatalogueRows>();
+    QVERIFY(rows->decode(catalogue));
+    std::vector<int> all(size_t(rows->size()));
+    std::iota(all.begin(), all.end(), 0);
+    for (const char* locale : {"pt_BR", "sv_SE", "C"}) {
+        Twin worker(locale), here(locale);
+        showCatalogueRows(*worker.list, rows, all, worker.record);
+        showCatalogueRows(*here.list, rows, all, here.record);
+        worker.list->PrepareSourceKeyRanks();
+        worker.list->PrepareSourceKeyRanks(); // under way: nothing more
+        for (int column = 0; column < 3; ++column) {
+            const KeyRanks* made = worker.list->SourceKeyRanks(worker.list->column(column));
+            const KeyRanks* expected = here.list->SourceKeyRanks(here.list->column(column));
+            QCOMPARE(bool(made), bool(expected));
+            if (made) {
+                QCOMPARE(made->rank, expected->rank);
+                QCOMPARE(made->distinct, expected->distinct);
+            }
+        }
+        QVERIFY(!worker.list->SourceKeyRanks(worker.list->column(1)));
+    }
 }
 
 void TestCatalogueRows::declinesWhatOnlyTheLineByLineFillCanReport() {
@@ -136,22 +266,8 @@ void TestCatalogueRows::declinesWhatOnlyTheLineByLineFillCanReport() {
     // A short line, or one cut inside a quote: the line-by-line fill reports it.
     QVERIFY(!rows.decode({encodeCatalogueLine({"a", "b", "c"}), QStringLiteral("a,b")}));
     QVERIFY(!rows.decoded());
+    QCOMPARE(rows.size(), 0);
     QVERIFY(!rows.decode({QStringLiteral("\"a,b,c")}));
-
-    // A size beyond the sort's integers: the list's own sort raises it, so the rows decline
-    // a sorted refill and leave the list as it was.
-    const QStringList catalogue = lines({{"a", "x", "99999999999"}, {"b", "y", "1"}});
-    QVERIFY(rows.decode(catalogue));
-    Twin twin;
-    refill(*twin.list, {{"old", "x", "y"}});
-    std::vector<int> all(2);
-    std::iota(all.begin(), all.end(), 0);
-    QVERIFY(showCatalogueRows(*twin.list, rows, all, 2, twin.record)); // unsorted: fine
-    refill(*twin.list, {{"old", "x", "y"}});
-    twin.sortBy(2, 1);
-    QVERIFY(!showCatalogueRows(*twin.list, rows, all, 2, twin.record));
-    QCOMPARE(shown(*twin.list), QStringList{"old|x|y+"});
-    QVERIFY_THROWS_EXCEPTION(Error, showCatalogueLines(*twin.list, catalogue, 2, twin.record));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueRows)

@@ -16,16 +16,19 @@ void ListRow::changed() {
 
 void ListRow::setCaption(const QString& caption) {
     m_caption = caption;
+    m_source = -1;
     changed();
 }
 
 void ListRow::setSubItems(const QStringList& subItems) {
     m_subItems = subItems;
+    m_source = -1;
     changed();
 }
 
 void ListRow::appendSubItem(const QString& text) {
     m_subItems.append(text);
+    m_source = -1;
     changed();
 }
 
@@ -163,7 +166,120 @@ void ListStore::touch() {
 ListRow& ListStore::row(int index) const {
     if (index < 0 || index >= rowCount())
         throw Error::listIndexOutOfBounds(index);
+    if (!m_rows[size_t(index)])
+        return materialize(index);
     return *m_rows[size_t(index)];
+}
+
+// Making a row object changes nothing anyone sees: no signal, no new revision.
+ListRow& ListStore::materialize(int index) const {
+    const int position = m_positions[size_t(index)];
+    auto made = std::make_unique<ListRow>();
+    made->m_owner = const_cast<ListStore*>(this);
+    made->m_index = index;
+    made->m_caption = m_source->text(position, 0).toString();
+    const int subItems = m_source->subItemCount(position);
+    made->m_subItems.reserve(subItems);
+    for (int k = 0; k < subItems; ++k)
+        made->m_subItems.append(m_source->text(position, k + 1).toString());
+    made->m_source = position;
+    made->m_checked = m_sourceRowsChecked;
+    m_rows[size_t(index)] = std::move(made);
+    return *m_rows[size_t(index)];
+}
+
+QStringView ListStore::cellText(int index, int column) const {
+    if (index < 0 || index >= rowCount())
+        throw Error::listIndexOutOfBounds(index);
+    if (const ListRow* made = m_rows[size_t(index)].get())
+        return column == 0 ? QStringView(made->caption()) : QStringView(made->subItem(column - 1));
+    const int position = m_positions[size_t(index)];
+    if (column > 0 && column > m_source->subItemCount(position))
+        throw Error::listIndexOutOfBounds(column - 1);
+    return m_source->text(position, column);
+}
+
+int ListStore::subItemCount(int index) const {
+    if (index < 0 || index >= rowCount())
+        throw Error::listIndexOutOfBounds(index);
+    if (const ListRow* made = m_rows[size_t(index)].get())
+        return int(made->subItems().size());
+    return m_source->subItemCount(m_positions[size_t(index)]);
+}
+
+bool ListStore::rowChecked(int index) const {
+    if (const ListRow* made = m_rows.at(size_t(index)).get())
+        return made->checked();
+    return !m_checkBoxes || m_sourceRowsChecked;
+}
+
+bool ListStore::rowSelected(int index) const {
+    const ListRow* made = m_rows.at(size_t(index)).get();
+    return made && made->selected();
+}
+
+int ListStore::rowGroupId(int index) const {
+    const ListRow* made = m_rows.at(size_t(index)).get();
+    return made ? made->groupId() : -1;
+}
+
+int ListStore::sourcePosition(int index) const {
+    if (index < 0 || index >= rowCount())
+        throw Error::listIndexOutOfBounds(index);
+    if (const ListRow* made = m_rows[size_t(index)].get())
+        return made->m_source;
+    return m_positions[size_t(index)];
+}
+
+void ListStore::showSourceRows(std::shared_ptr<const RowSource> source,
+                               std::vector<int> positions) {
+    const bool bracketed = m_updateCount > 0;
+    if (bracketed)
+        touch();
+    else
+        emit rowsAboutToBeReset();
+    ++m_revision;
+    m_rows.clear();
+    m_rows.resize(positions.size());
+    m_positions = std::move(positions);
+    m_source = std::move(source);
+    m_sourceRowsChecked = false;
+    m_selectedCount = 0;
+    m_pendingVisible = nullptr;
+    const bool hadFocus = m_focused != nullptr;
+    m_focused = nullptr;
+    if (!bracketed) {
+        emit rowsReset();
+        if (hadFocus)
+            emit focusedRowChanged(-1);
+    }
+}
+
+void ListStore::reorderRows(const std::vector<int>& order, bool reverse) {
+    Q_ASSERT(order.size() == m_rows.size());
+    Q_ASSERT(m_updateCount > 0);
+    touch();
+    ++m_revision;
+    const size_t n = order.size();
+    std::vector<std::unique_ptr<ListRow>> rows(n);
+    std::vector<int> positions(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t from = size_t(order[reverse ? n - 1 - i : i]);
+        rows[i] = std::move(m_rows[from]);
+        positions[i] = m_positions[from];
+        if (ListRow* moved = rows[i].get()) {
+            moved->m_index = int(i);
+            moved->m_selected = false;
+            moved->m_focused = false;
+            moved->m_checked = moved->checked();
+        }
+    }
+    m_sourceRowsChecked = !m_checkBoxes || m_sourceRowsChecked;
+    m_rows = std::move(rows);
+    m_positions = std::move(positions);
+    m_selectedCount = 0;
+    m_focused = nullptr;
+    m_pendingVisible = nullptr;
 }
 
 ListRow& ListStore::adopt(std::unique_ptr<ListRow> row) {
@@ -177,9 +293,11 @@ ListRow& ListStore::adopt(std::unique_ptr<ListRow> row) {
     if (m_updateCount > 0) {
         touch();
         m_rows.push_back(std::move(row));
+        m_positions.push_back(-1);
     } else {
         emit rowsAboutToBeAppended(index, index);
         m_rows.push_back(std::move(row));
+        m_positions.push_back(-1);
         emit rowsAppended(index, index);
     }
     return *m_rows.back();
@@ -195,7 +313,32 @@ ListRow& ListStore::insertRow(std::unique_ptr<ListRow> row) {
 }
 
 void ListStore::clearRows() {
-    takeRows();
+    if (m_rows.empty())
+        return;
+    ++m_revision;
+    const bool bracketed = m_updateCount > 0;
+    if (bracketed)
+        touch();
+    else
+        emit rowsAboutToBeReset();
+    // Rows of the source view not made yet need no release.
+    std::vector<std::unique_ptr<ListRow>> gone;
+    gone.swap(m_rows);
+    m_positions.clear();
+    m_source.reset();
+    m_sourceRowsChecked = false;
+    for (const std::unique_ptr<ListRow>& row : gone)
+        if (row)
+            row->m_owner = nullptr;
+    m_selectedCount = 0;
+    m_pendingVisible = nullptr;
+    const bool hadFocus = m_focused != nullptr;
+    m_focused = nullptr;
+    if (!bracketed) {
+        emit rowsReset();
+        if (hadFocus)
+            emit focusedRowChanged(-1);
+    }
 }
 
 std::vector<std::unique_ptr<ListRow>> ListStore::takeRows() {
@@ -208,7 +351,13 @@ std::vector<std::unique_ptr<ListRow>> ListStore::takeRows() {
         touch();
     else
         emit rowsAboutToBeReset();
+    for (int i = 0; i < rowCount(); ++i)
+        if (!m_rows[size_t(i)])
+            materialize(i);
     taken.swap(m_rows);
+    m_positions.clear();
+    m_source.reset();
+    m_sourceRowsChecked = false;
     for (const std::unique_ptr<ListRow>& row : taken)
         row->m_owner = nullptr;
     m_selectedCount = 0;
@@ -224,8 +373,10 @@ std::vector<std::unique_ptr<ListRow>> ListStore::takeRows() {
 }
 
 void ListStore::setCapacity(int rows) {
-    if (rows > 0)
+    if (rows > 0) {
         m_rows.reserve(size_t(rows));
+        m_positions.reserve(size_t(rows));
+    }
 }
 
 void ListStore::beginUpdate() {
@@ -376,7 +527,7 @@ ListRow* ListStore::selectedRow() const {
     if (m_selectedCount == 0)
         return nullptr;
     for (const auto& row : m_rows)
-        if (row->m_selected)
+        if (row && row->m_selected)
             return row.get();
     return nullptr;
 }
@@ -403,7 +554,7 @@ void ListStore::setSelectedRow(ListRow* row) {
 
 void ListStore::clearSelection() {
     for (size_t i = 0; m_selectedCount > 0 && i < m_rows.size(); ++i)
-        if (m_rows[i]->m_selected)
+        if (m_rows[i] && m_rows[i]->m_selected)
             selectRow(*m_rows[i], false);
 }
 

@@ -13,9 +13,24 @@ namespace orq {
 
 class ListStore;
 
+// Rows a list shows without a copy of them: the catalogue, for one. Each position has a caption
+// (column 0) and sub-items (column k is sub-item k - 1). A list shows a view of it, which
+// positions in which order, and makes a row object only where code asks for one.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    // Differs between any two sources and goes up whenever the texts change, so what was
+    // worked out from them (sort keys) is known to be stale.
+    virtual quint64 generation() const = 0;
+    virtual int size() const = 0;
+    virtual int subItemCount(int position) const = 0;
+    // Empty past the last sub-item.
+    virtual QStringView text(int position, int column) const = 0;
+};
+
 // One row of a list. A row made on its own is detached: it can be filled and later handed to a
-// list. A row inside a list keeps its address until the list's rows are removed or rebuilt (a
-// sort rebuilds them), so other code may hold on to it until then.
+// list. A row inside a list keeps its address until the list's rows are removed, so other code
+// may hold on to it until then; a sort moves it (see index()) and takes its marks off.
 class ListRow {
 public:
     ListRow() = default;
@@ -71,6 +86,8 @@ private:
 
     ListStore* m_owner = nullptr;
     int m_index = -1;
+    // The source position whose texts the row was made with, until its texts are set.
+    int m_source = -1;
     QString m_caption;
     QStringList m_subItems;
     void* m_data = nullptr;
@@ -160,8 +177,29 @@ public:
 
     // Rows.
     int rowCount() const { return int(m_rows.size()); }
-    // Throws "List index out of bounds (i)" outside 0 .. rowCount() - 1.
+    // Throws "List index out of bounds (i)" outside 0 .. rowCount() - 1. A row of a source view
+    // is made here, the first time it is asked for.
     ListRow& row(int index) const;
+    // What a row shows, without making its row object: column 0 the caption, column k its
+    // sub-item k - 1 ("List index out of bounds (k - 1)" when it has none).
+    QStringView cellText(int index, int column) const;
+    int subItemCount(int index) const;
+    bool rowChecked(int index) const;
+    bool rowSelected(int index) const;
+    int rowGroupId(int index) const;
+
+    // Replaces every row by a view of source: these positions, in this order. The list keeps
+    // the source for as long as it shows it.
+    void showSourceRows(std::shared_ptr<const RowSource> source, std::vector<int> positions);
+    const RowSource* rowSource() const { return m_source.get(); }
+    const std::shared_ptr<const RowSource>& sharedRowSource() const { return m_source; }
+    // The source position whose texts the row shows, or -1 for a row with texts of its own.
+    int sourcePosition(int index) const;
+    // Puts the rows in this order (order[i] is the row that goes to position i), in reverse when
+    // asked, as a sort rebuilds them: every selection and focus mark off, and each row keeping
+    // the check state it reads as (checked, where no boxes show). Inside an update; no check
+    // event.
+    void reorderRows(const std::vector<int>& order, bool reverse);
     ListRow& addRow();
     // Appends a detached row, which from now on belongs to this list.
     ListRow& insertRow(std::unique_ptr<ListRow> row);
@@ -260,7 +298,14 @@ private:
     void rowGroupChanged(const ListRow& row);
     void groupHeaderChanged(ListGroup& group, const QString& oldHeader);
 
-    std::vector<std::unique_ptr<ListRow>> m_rows;
+    ListRow& materialize(int index) const;
+
+    // A null entry is a row of the source view not made yet: positions[i] says which.
+    mutable std::vector<std::unique_ptr<ListRow>> m_rows;
+    std::vector<int> m_positions; // by row: its source position, -1 for a row of its own
+    std::shared_ptr<const RowSource> m_source;
+    // The check flag of the source rows not made yet (a sort sets it where no boxes show).
+    bool m_sourceRowsChecked = false;
     std::vector<std::unique_ptr<ListColumn>> m_columns;
     std::vector<std::unique_ptr<ListGroup>> m_groups;
     // Header -> positions of the groups that carry it, ascending, so a lookup by header costs

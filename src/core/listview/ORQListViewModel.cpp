@@ -48,7 +48,7 @@ void ORQListViewModel::rebuildLayout() {
     std::vector<int> groupRows(size_t(m_store.groupCount()), 0);
     const int rows = m_store.rowCount();
     for (int i = 0; i < rows; ++i)
-        if (const ListGroup* group = m_store.groupById(m_store.row(i).groupId()))
+        if (const ListGroup* group = m_store.groupById(m_store.rowGroupId(i)))
             ++groupRows[size_t(group->index())];
     for (int g = 0; g < m_store.groupCount(); ++g) {
         if (groupRows[size_t(g)] == 0)
@@ -59,7 +59,7 @@ void ORQListViewModel::rebuildLayout() {
     }
     m_places.resize(size_t(rows));
     for (int i = 0; i < rows; ++i) {
-        const auto it = sectionOfGroup.constFind(m_store.row(i).groupId());
+        const auto it = sectionOfGroup.constFind(m_store.rowGroupId(i));
         std::vector<int>& list =
             it == sectionOfGroup.cend() ? m_looseRows : m_sections[size_t(*it)].rows;
         m_places[size_t(i)] = {it == sectionOfGroup.cend() ? -1 : *it, int(list.size())};
@@ -175,26 +175,26 @@ bool ORQListViewModel::hasChildren(const QModelIndex& parent) const {
     return m_store.columnCount() > 0 && rowCount(parent) > 0;
 }
 
-QVariant ORQListViewModel::rowData(const ListRow& row, int column, int role) const {
+// Read through the store, so painting a row of a source view makes no row object; only a hook
+// (which takes a row) does.
+QVariant ORQListViewModel::rowData(int row, int column, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        if (column == 0)
-            return row.caption();
-        if (column - 1 < row.subItems().size())
-            return row.subItems().at(column - 1);
+        if (column == 0 || column - 1 < m_store.subItemCount(row))
+            return m_store.cellText(row, column).toString();
         return QString();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_store.column(column).alignment() | Qt::AlignVCenter);
     case Qt::CheckStateRole:
         if (column == 0 && m_store.checkBoxes())
-            return int(row.checked() ? Qt::Checked : Qt::Unchecked);
+            return int(m_store.rowChecked(row) ? Qt::Checked : Qt::Unchecked);
         return {};
     default:
         break;
     }
     if (m_hook)
-        return m_hook(row, column, role);
+        return m_hook(m_store.row(row), column, role);
     return {};
 }
 
@@ -218,8 +218,9 @@ QVariant ORQListViewModel::data(const QModelIndex& index, int role) const {
         return {};
     if (groupAt(index))
         return groupData(m_sections[size_t(index.row())], index.column(), role);
-    if (const ListRow* row = rowAt(index))
-        return rowData(*row, index.column(), role);
+    const int row = listRowOf(index);
+    if (row >= 0 && row < m_store.rowCount())
+        return rowData(row, index.column(), role);
     return {};
 }
 
@@ -233,9 +234,10 @@ bool ORQListViewModel::setData(const QModelIndex& index, const QVariant& value, 
 
 Qt::ItemFlags ORQListViewModel::flags(const QModelIndex& index) const {
     // A group's header row is reached by the keyboard (to fold it) but is not a row to choose.
-    if (groupAt(index))
+    if (m_grouped && groupAt(index))
         return Qt::ItemIsEnabled;
-    if (!rowAt(index))
+    const int row = listRowOf(index);
+    if (row < 0 || row >= m_store.rowCount())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (index.column() == 0 && m_store.checkBoxes())

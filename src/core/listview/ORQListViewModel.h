@@ -69,7 +69,7 @@ private:
     void onColumnChanged(int column);
     void onCheckBoxesChanged();
     int listRowOf(const QModelIndex& index) const;
-    QVariant rowData(const ListRow& row, int column, int role) const;
+    QVariant rowData(int row, int column, int role) const;
     QVariant groupData(const Section& section, int column, int role) const;
 
     ListStore& m_store;

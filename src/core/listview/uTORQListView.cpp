@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,14 +44,14 @@ void writeDigits(QString& text, qsizetype end, int value) {
         text[at] = QChar(u'0' + value % 10);
 }
 
-bool allAscii(const QString& key) {
+bool allAscii(QStringView key) {
     for (QChar c : key)
         if (!sys::AsciiCollation::covers(c))
             return false;
     return true;
 }
 
-bool allDigits(const QString& key) {
+bool allDigits(QStringView key) {
     if (key.isEmpty())
         return false;
     for (QChar c : key)
@@ -59,89 +60,59 @@ bool allDigits(const QString& key) {
     return true;
 }
 
-// Every item's ASCII key in one buffer, a single allocation for all rows; each item views its
-// own part of it, so the buffer must outlive the items' use of their keys.
-template <class Items>
-void fillAsciiKeys(Items& items, const sys::AsciiCollation& ascii, std::string& weights) {
-    size_t total = 0;
-    for (const auto& item : items)
-        total += size_t(item.key.size());
-    weights.clear();
-    weights.reserve(total);
-    for (const auto& item : items)
-        ascii.appendKey(item.key, weights);
-    size_t at = 0;
-    for (auto& item : items) {
-        const size_t length = size_t(item.key.size());
-        item.asciiKey = std::string_view(weights.data() + at, length);
-        at += length;
-    }
-}
-
-// A pair of the sort list.
-struct SortPair {
-    QString key;
-    std::optional<QCollatorSortKey> collationKey;
-    std::string_view asciiKey; // into the sort's buffer of weights
-    TListItemTempSort item;
-
-    friend void swap(SortPair& a, SortPair& b) noexcept {
-        a.key.swap(b.key);
-        a.collationKey.swap(b.collationKey);
-        std::swap(a.asciiKey, b.asciiKey);
-        a.item.Value.swap(b.item.Value);
-        std::swap(a.item.Checked, b.item.Checked);
-    }
+// One text on its way to a rank: its key, viewed in the source's text when the text is its own
+// key, else in the builder's buffer of typed keys.
+struct Keyed {
+    QStringView key;
+    int position;
 };
 
-// How the keys of one sort are compared; every way gives the order of the locale's collation
-// with letter case ignored.
-class KeyOrder {
-public:
-    enum class Way {
-        // Keys made of the digits 0-9 only (numbers and dates, the usual case in the date and
-        // size columns): the collation orders them digit by digit, as a plain comparison does.
-        Plain,
-        // Keys of printable ASCII only, in a locale that orders such texts one character at a
-        // time (see AsciiCollation): each character's weight, compared byte by byte. The
-        // collator's own keys would give the same order at several times the cost.
-        AsciiKeys,
-        // Collation keys computed once per row: comparing two is a byte comparison, where the
-        // collator would redo the locale's work at every comparison.
-        SortKeys,
-        // Qt's C-locale collator ignores case when comparing but builds case-sensitive sort
-        // keys, so there the texts themselves are compared.
-        Collator,
-    };
+// How keys compare. Every way gives the locale's collation order of the keys.
+enum class Way {
+    // Keys made of the digits 0-9 only (numbers and dates, the usual case in the date and
+    // size columns): the collation orders them digit by digit, as a plain comparison does.
+    Plain,
+    // Keys of printable ASCII only, in a locale that orders such texts one character at a
+    // time (see AsciiCollation): each character's weight, compared byte by byte. The
+    // collator's own keys would give the same order at several times the cost.
+    AsciiKeys,
+    // Collation keys made once per text: comparing two is a byte comparison, where the
+    // collator would redo the locale's work at every comparison.
+    SortKeys,
+    // Qt's C-locale collator ignores case when comparing but builds case-sensitive sort
+    // keys, so there the texts themselves are compared.
+    Collator,
+};
 
-    KeyOrder(const QCollator& collator, Way way) : m_collator(collator), m_way(way) {}
+Way wayFor(const sys::RegionalSettings& settings, bool keysAllDigits, bool keysAllAscii) {
+    if (keysAllDigits)
+        return Way::Plain;
+    if (settings.locale().language() == QLocale::C)
+        return Way::Collator;
+    return keysAllAscii && settings.asciiCollation() ? Way::AsciiKeys : Way::SortKeys;
+}
 
-    static Way wayFor(const sys::RegionalSettings& settings, bool keysAllDigits,
-                      bool keysAllAscii) {
-        if (keysAllDigits)
-            return Way::Plain;
-        if (settings.locale().language() == QLocale::C)
-            return Way::Collator;
-        return keysAllAscii && settings.asciiCollation() ? Way::AsciiKeys : Way::SortKeys;
-    }
+// The keys of every text in the form the comparison reads, indexed by position.
+struct KeyForms {
+    Way way;
+    const QCollator& collator;
+    std::vector<QCollatorSortKey> collationKeys;
+    std::string weights;                     // every ASCII key's weights, end to end
+    std::vector<std::string_view> asciiKeys; // into weights
 
-    int operator()(const SortPair& a, const SortPair& b) const {
-        switch (m_way) {
+    int compare(const Keyed& a, const Keyed& b) const {
+        switch (way) {
         case Way::Plain:
             return a.key.compare(b.key);
         case Way::AsciiKeys:
-            return a.asciiKey.compare(b.asciiKey);
+            return asciiKeys[size_t(a.position)].compare(asciiKeys[size_t(b.position)]);
         case Way::SortKeys:
-            return a.collationKey->compare(*b.collationKey);
+            return collationKeys[size_t(a.position)].compare(collationKeys[size_t(b.position)]);
         case Way::Collator:
             break;
         }
-        return m_collator.compare(a.key, b.key);
+        return collator.compare(a.key, b.key);
     }
-
-private:
-    const QCollator& m_collator;
-    Way m_way;
 };
 
 // The list's quicksort. It is not stable, and rows with equal keys leave in the order this exact
@@ -232,32 +203,48 @@ QString DigitsOnly(QStringView text) {
     return digits;
 }
 
-QString SortKeyText(const QString& text, const sys::RegionalSettings& settings) {
+namespace {
+
+// A typed cell's key into key, true; false, leaving key alone, for a text that is its own key.
+bool typedSortKey(QStringView text, const sys::RegionalSettings& settings, QString& key) {
     const bool dateTime = IsDateTimeText(text);
     if (dateTime || IsDateText(text)) {
         // As for a number, the error quotes the text that was read as a date: the date part.
-        const QString dateText = text.first(10);
+        const QString dateText = text.first(10).toString();
         const std::optional<QDate> date = settings.parseShortDate(dateText);
+        // A date-time whose date names no day under these settings (a catalogue written on a
+        // day-first machine and read on a month-first one, a hand-edited line) sorts as text:
+        // one odd cell must not stop every sort of the column. A bare date is the one typed
+        // key that reports it.
+        if (!date && dateTime)
+            return false;
         if (!date)
             throw Error::invalidDate(dateText);
         // A bare date keeps its eight digits: being a prefix of the same day's date-times, it
         // sorts before all of them (the collation, like a plain comparison, puts a prefix
         // first) and after every time of the day before, so it reads as midnight.
-        QString key(8, u'0'); // yyyymmdd
+        key = QString(8, u'0'); // yyyymmdd
         writeDigits(key, 4, date->year());
         writeDigits(key, 6, date->month());
         writeDigits(key, 8, date->day());
         if (dateTime) // hhnnss, the digits as written
             for (qsizetype at : {11, 12, 14, 15, 17, 18})
                 key.append(text[at]);
-        return key;
+        return true;
     }
     if (IsNumericText(text)) {
-        QString key(20, u'0');
+        key = QString(20, u'0');
         writeDigits(key, 20, digitsToInt(DigitsOnly(text)));
-        return key;
+        return true;
     }
-    return text;
+    return false;
+}
+
+} // namespace
+
+QString SortKeyText(QStringView text, const sys::RegionalSettings& settings) {
+    QString key;
+    return typedSortKey(text, settings, key) ? key : text.toString();
 }
 
 // ---- TORQColParam
@@ -345,6 +332,183 @@ void TORQListView::CopyItem(const ListRow& Source, ListRow& Target) {
     Target.setGroupId(Source.groupId());
 }
 
+namespace {
+
+KeyRanks makeKeyRanks(const sys::RegionalSettings& settings, int count,
+                      const std::function<QStringView(int)>& textAt) {
+    // Keys first, in order: the first text that is no valid key is the one reported. A text
+    // that is its own key (a name) is not copied; typed keys (dates, numbers) share one buffer,
+    // so 100 000 keys cost no allocation each.
+    struct Where {
+        QStringView text; // the text, when it is its own key
+        qsizetype typedAt = -1;
+        qsizetype typedSize = 0;
+    };
+    std::vector<Where> where(static_cast<size_t>(count));
+    QString typed;
+    QString key;
+    bool keysAllDigits = true;
+    bool keysAllAscii = true;
+    for (int i = 0; i < count; ++i) {
+        const QStringView text = textAt(i);
+        QStringView made = text;
+        Where& w = where[size_t(i)];
+        if (typedSortKey(text, settings, key)) {
+            w.typedAt = typed.size();
+            w.typedSize = key.size();
+            typed += key;
+            made = key;
+        } else {
+            w.text = text;
+        }
+        keysAllDigits = keysAllDigits && allDigits(made);
+        keysAllAscii = keysAllAscii && allAscii(made);
+    }
+    std::vector<Keyed> keyed(static_cast<size_t>(count), Keyed{{}, 0});
+    for (int i = 0; i < count; ++i) {
+        const Where& w = where[size_t(i)];
+        keyed[size_t(i)] = {
+            w.typedAt >= 0 ? QStringView(typed).sliced(w.typedAt, w.typedSize) : w.text, i};
+    }
+    where = {};
+
+    KeyForms forms{wayFor(settings, keysAllDigits, keysAllAscii), settings.collator(), {}, {}, {}};
+    if (forms.way == Way::SortKeys) {
+        forms.collationKeys.reserve(size_t(count));
+        for (const Keyed& k : keyed)
+            forms.collationKeys.push_back(forms.collator.sortKey(k.key.toString()));
+    }
+    if (forms.way == Way::AsciiKeys) {
+        const sys::AsciiCollation& ascii = *settings.asciiCollation();
+        size_t total = 0;
+        for (const Keyed& k : keyed)
+            total += size_t(k.key.size());
+        forms.weights.reserve(total);
+        for (const Keyed& k : keyed)
+            ascii.appendKey(k.key, forms.weights);
+        forms.asciiKeys.reserve(size_t(count));
+        size_t at = 0;
+        for (const Keyed& k : keyed) {
+            forms.asciiKeys.emplace_back(forms.weights.data() + at, size_t(k.key.size()));
+            at += size_t(k.key.size());
+        }
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [&](const Keyed& a, const Keyed& b) { return forms.compare(a, b) < 0; });
+    KeyRanks ranks;
+    ranks.rank.resize(size_t(count));
+    int rank = 0;
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        if (i > 0 && forms.compare(keyed[i - 1], keyed[i]) != 0)
+            ++rank;
+        ranks.rank[size_t(keyed[i].position)] = rank;
+    }
+    // Ranks count up from 0 over the distinct keys.
+    ranks.distinct = count > 0 && rank == count - 1;
+    return ranks;
+}
+
+// The ranks of a source's texts in one column: none valid when a text has no key.
+void makeColumnRanks(const sys::RegionalSettings& settings, const RowSource& source, int column,
+                     SourceColumnRanks& entry) {
+    entry.made = true;
+    try {
+        entry.ranks = makeKeyRanks(settings, source.size(), [&](int position) {
+            if (column > source.subItemCount(position))
+                throw Error::listIndexOutOfBounds(column - 1);
+            return source.text(position, column);
+        });
+        entry.valid = true;
+    } catch (const Error&) {
+        // Some text has no key: the rows on show sort by their own keys, which report it when
+        // it is among them.
+        entry.valid = false;
+    }
+}
+
+} // namespace
+
+KeyRanks TORQListView::MakeKeyRanks(int count,
+                                    const std::function<QStringView(int)>& textAt) const {
+    return makeKeyRanks(m_settings, count, textAt);
+}
+
+std::vector<int> TORQListView::SortRanks(const ListColumn& Column,
+                                         const std::vector<const QString*>& texts) const {
+    Q_ASSERT(&Column.owner() == this);
+    (void)Column; // every column sorts by the same kind of keys
+    return MakeKeyRanks(int(texts.size()), [&](int i) { return QStringView(*texts[size_t(i)]); })
+        .rank;
+}
+
+TORQListView::SourceRanks& TORQListView::currentSourceRanks(const RowSource& source) const {
+    SourceRanks& cache = m_sourceRanks;
+    if (cache.generation != source.generation()) {
+        cache.generation = source.generation();
+        cache.byColumn.clear();
+    }
+    if (cache.worker.valid() && cache.pendingGeneration != source.generation()) {
+        // Work for a source no longer on show: waited for, then forgotten.
+        cache.worker.wait();
+        cache.worker = {};
+        cache.pending.clear();
+    }
+    return cache;
+}
+
+const KeyRanks* TORQListView::SourceKeyRanks(const ListColumn& Column) const {
+    const RowSource* source = rowSource();
+    if (!source)
+        return nullptr;
+    SourceRanks& cache = currentSourceRanks(*source);
+    const size_t index = size_t(Column.index());
+    if (cache.byColumn.size() <= index)
+        cache.byColumn.resize(index + 1);
+    SourceColumnRanks& entry = cache.byColumn[index];
+    // The worker's, when it was asked for this column: only this column is waited for.
+    if (!entry.made && index < cache.pending.size() && cache.pending[index].valid())
+        entry = cache.pending[index].get();
+    if (!entry.made)
+        makeColumnRanks(m_settings, *source, int(index), entry);
+    return entry.valid ? &entry.ranks : nullptr;
+}
+
+void TORQListView::PrepareSourceKeyRanks() {
+    const std::shared_ptr<const RowSource>& source = sharedRowSource();
+    if (!source)
+        return;
+    SourceRanks& cache = currentSourceRanks(*source);
+    if (cache.worker.valid())
+        return; // under way, or done, for this source
+    std::vector<int> wanted;
+    for (int column = 0; column < columnCount(); ++column)
+        if (size_t(column) >= cache.byColumn.size() || !cache.byColumn[size_t(column)].made)
+            wanted.push_back(column);
+    if (wanted.empty())
+        return;
+    cache.pendingGeneration = source->generation();
+    cache.pending.clear();
+    cache.pending.resize(size_t(columnCount()));
+    std::vector<std::promise<SourceColumnRanks>> promises(wanted.size());
+    for (size_t i = 0; i < wanted.size(); ++i)
+        cache.pending[size_t(wanted[i])] = promises[i].get_future();
+    // The worker keeps the source alive and has a collator of its own; a source's texts do not
+    // change once it is shown. Columns in order: "Nome" is the one most often clicked first.
+    cache.worker =
+        std::async(std::launch::async, [source, wanted, promises = std::move(promises),
+                                        settings = m_settings.withOwnCollator()]() mutable {
+            for (size_t i = 0; i < wanted.size(); ++i) {
+                try {
+                    SourceColumnRanks made;
+                    makeColumnRanks(settings, *source, wanted[i], made);
+                    promises[i].set_value(std::move(made));
+                } catch (...) {
+                    promises[i].set_exception(std::current_exception());
+                }
+            }
+        });
+}
+
 void TORQListView::Ordenar(ListColumn& Column) {
     Q_ASSERT(&Column.owner() == this);
     FOrdemCrescente = !(FOrdemCrescente && FColunaOrdenada == &Column);
@@ -353,139 +517,61 @@ void TORQListView::Ordenar(ListColumn& Column) {
     const int index = Column.index();
     const int total = rowCount();
 
-    // Released in reverse order, also when a key fails: the sort list with its copies, then the
-    // update ends, then the check handler is back. Setting the check state of the rebuilt rows
-    // must not look like the user ticking them.
-    struct CheckHandlerBack {
-        ListStore& view;
-        std::function<void(ListRow&)> handler;
-        ~CheckHandlerBack() { view.OnItemChecked = std::move(handler); }
-    } checkHandler{*this, std::exchange(OnItemChecked, nullptr)};
+    // The rows' ranks: the source's, made once per catalogue and column, when every row shows
+    // its source's texts; else their own. Either way a text that is no valid key stops the sort
+    // here, with every row still in place.
+    bool fromSource = total > 0 && rowSource();
+    for (int i = 0; fromSource && i < total; ++i)
+        fromSource = sourcePosition(i) >= 0;
+    const KeyRanks* shared = fromSource ? SourceKeyRanks(Column) : nullptr;
+    std::vector<int> rankOfRow(static_cast<size_t>(total), 0);
+    bool distinct = false;
+    if (shared) {
+        for (int i = 0; i < total; ++i)
+            rankOfRow[size_t(i)] = shared->rank[size_t(sourcePosition(i))];
+        distinct = shared->distinct;
+    } else {
+        KeyRanks own = MakeKeyRanks(total, [&](int i) { return cellText(i, index); });
+        rankOfRow = std::move(own.rank);
+        distinct = own.distinct;
+    }
+
     ListUpdateGuard update(*this);
-    std::vector<SortPair> list;
-    list.reserve(size_t(total));
-
-    bool keysAllDigits = true;
-    bool keysAllAscii = true;
-    // Keys first: a text that is no valid key stops the sort with every row still in place.
-    for (int i = 0; i < total; ++i) {
-        const ListRow& source = row(i);
-        const QString& text = index == 0 ? source.caption() : source.subItem(index - 1);
-        SortPair pair{SortKeyText(text, m_settings), std::nullopt, {}, {nullptr, source.checked()}};
-        keysAllDigits = keysAllDigits && allDigits(pair.key);
-        keysAllAscii = keysAllAscii && allAscii(pair.key);
-        list.push_back(std::move(pair));
-    }
-    // The rows are rebuilt: each comes back as a new row would, carrying what CopyItem copies
-    // and none of the marks (selection, focus, check). A detached row object carries exactly
-    // that, so the rows themselves are reused rather than copied.
-    {
-        std::vector<std::unique_ptr<ListRow>> rows = takeRows();
-        for (size_t i = 0; i < rows.size(); ++i)
-            list[i].item.Value = std::move(rows[i]);
-    }
-
-    const QCollator& collator = m_settings.collator();
-    const KeyOrder::Way way = KeyOrder::wayFor(m_settings, keysAllDigits, keysAllAscii);
-    if (way == KeyOrder::Way::SortKeys)
-        for (SortPair& pair : list)
-            pair.collationKey.emplace(collator.sortKey(pair.key));
-    std::string weights;
-    if (way == KeyOrder::Way::AsciiKeys)
-        fillAsciiKeys(list, *m_settings.asciiCollation(), weights);
-    if (list.size() > 1)
-        quickSort(list, 0, int(list.size()) - 1, KeyOrder(collator, way));
-
-    setCapacity(int(list.size()));
-    auto rebuild = [this](SortPair& pair) {
-        ListRow& added = insertRow(std::move(pair.item.Value));
-        added.setChecked(pair.item.Checked);
-    };
-    if (FOrdemCrescente)
-        for (auto it = list.begin(); it != list.end(); ++it)
-            rebuild(*it);
-    else
-        for (auto it = list.rbegin(); it != list.rend(); ++it)
-            rebuild(*it);
+    std::vector<int> order = OrderByRank(rankOfRow, distinct);
+    reorderRows(order, !FOrdemCrescente);
     prepareSearch();
 }
 
-std::vector<int> TORQListView::SortRanks(const ListColumn& Column,
-                                         const std::vector<const QString*>& texts) const {
-    Q_ASSERT(&Column.owner() == this);
-    (void)Column; // every column sorts by the same kind of keys
-    struct Keyed {
-        QString key;
-        std::optional<QCollatorSortKey> collationKey;
-        std::string_view asciiKey;
-        int position;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(texts.size());
-    bool keysAllDigits = true;
-    bool keysAllAscii = true;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        QString key = SortKeyText(*texts[i], m_settings);
-        keysAllDigits = keysAllDigits && allDigits(key);
-        keysAllAscii = keysAllAscii && allAscii(key);
-        keyed.push_back({std::move(key), std::nullopt, {}, int(i)});
-    }
-    const QCollator& collator = m_settings.collator();
-    const KeyOrder::Way way = KeyOrder::wayFor(m_settings, keysAllDigits, keysAllAscii);
-    if (way == KeyOrder::Way::SortKeys)
-        for (Keyed& k : keyed)
-            k.collationKey.emplace(collator.sortKey(k.key));
-    std::string weights;
-    if (way == KeyOrder::Way::AsciiKeys)
-        fillAsciiKeys(keyed, *m_settings.asciiCollation(), weights);
-    // The same comparison Ordenar makes, so equal ranks are exactly the keys it finds equal.
-    const auto compare = [&](const Keyed& a, const Keyed& b) {
-        switch (way) {
-        case KeyOrder::Way::Plain:
-            return a.key.compare(b.key);
-        case KeyOrder::Way::AsciiKeys:
-            return a.asciiKey.compare(b.asciiKey);
-        case KeyOrder::Way::SortKeys:
-            return a.collationKey->compare(*b.collationKey);
-        case KeyOrder::Way::Collator:
-            break;
+std::vector<int> TORQListView::OrderByRank(const std::vector<int>& ranks, bool distinct) {
+    const int total = int(ranks.size());
+    std::vector<int> order(static_cast<size_t>(total), 0);
+    // Distinct ranks have one ascending order, whatever the sort: read it off the ranks. A view
+    // that shows a position twice has equal ranks after all and takes the sort.
+    if (distinct) {
+        const int highest = total ? *std::max_element(ranks.begin(), ranks.end()) : -1;
+        std::vector<int> rowOfRank(size_t(highest + 1), -1);
+        bool repeated = false;
+        for (int i = 0; i < total && !repeated; ++i) {
+            int& slot = rowOfRank[size_t(ranks[size_t(i)])];
+            repeated = slot >= 0;
+            slot = i;
         }
-        return collator.compare(a.key, b.key);
-    };
-    std::sort(keyed.begin(), keyed.end(),
-              [&](const Keyed& a, const Keyed& b) { return compare(a, b) < 0; });
-    std::vector<int> ranks(texts.size());
-    int rank = 0;
-    for (size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && compare(keyed[i - 1], keyed[i]) != 0)
-            ++rank;
-        ranks[size_t(keyed[i].position)] = rank;
+        if (!repeated) {
+            size_t next = 0;
+            for (int row : rowOfRank)
+                if (row >= 0)
+                    order[next++] = row;
+            return order;
+        }
     }
-    return ranks;
-}
-
-void TORQListView::SortPositionsByRank(std::vector<int>& positions, const std::vector<int>& ranks) {
-    if (positions.size() > 1)
-        quickSort(positions, 0, int(positions.size()) - 1, [&](int a, int b) {
-            return ranks[size_t(a)] < ranks[size_t(b)] ? -1 : ranks[size_t(a)] > ranks[size_t(b)];
+    std::iota(order.begin(), order.end(), 0);
+    if (total > 1)
+        quickSort(order, 0, total - 1, [&](int a, int b) {
+            const int ra = ranks[size_t(a)];
+            const int rb = ranks[size_t(b)];
+            return ra < rb ? -1 : ra > rb;
         });
-}
-
-void TORQListView::EndUpdateORQInSortedOrder() {
-    if (FColunaOrdenada) {
-        // What the re-sort would have left: ascending, and every rebuilt row carrying the check
-        // state it read as, without the check handler hearing of it.
-        FOrdemCrescente = true;
-        const auto handler = std::exchange(OnItemChecked, nullptr);
-        for (int i = 0; i < rowCount(); ++i)
-            row(i).setChecked(row(i).checked());
-        OnItemChecked = handler;
-    }
-    RestoreColumnParams();
-    endUpdate();
-    if (align() == Align::Client)
-        setWidth(width() + 1);
-    prepareSearch();
+    return order;
 }
 
 void TORQListView::prepareSearch() const {
@@ -498,7 +584,7 @@ void TORQListView::prepareSearch() const {
 int TORQListView::CheckedCount() const {
     int count = 0;
     for (int i = 0; i < rowCount(); ++i)
-        if (row(i).checked())
+        if (rowChecked(i))
             ++count;
     return count;
 }
@@ -619,12 +705,11 @@ const TORQListView::SearchIndex& TORQListView::searchIndex(int subItem) const {
     folded.resize(qsizetype(rowCount()) * 16);
     qsizetype at = 0;
     for (int i = 0; i < rowCount(); ++i) {
-        const ListRow& item = row(i);
-        if (subItem >= item.subItems().size()) {
+        if (subItem >= subItemCount(i)) {
             index.shortRow = i;
             break;
         }
-        const QString& text = subItem < 0 ? item.caption() : item.subItems().at(subItem);
+        const QStringView text = cellText(i, subItem + 1);
         if (at + text.size() > folded.size())
             folded.resize(std::max(folded.size() * 2, at + text.size()));
         QChar* out = folded.data() + at;

@@ -32,7 +32,8 @@
 //   connect(widget, &orq::ORQListViewWidget::rowDoubleClicked, ...);
 //
 // Header clicks run ColClick; the widget sends their errors to the central error display.
-// Rows are rebuilt by every sort: a ListRow reference lasts until the next sort or refill.
+// A refill may show a view of a RowSource (showSourceRows) instead of added rows: the list then
+// makes a ListRow only where one is asked for, and sorts by keys made once per source.
 
 #include "listview/ListStore.h"
 #include "system/Locale.h"
@@ -41,6 +42,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -67,13 +69,6 @@ private:
 
 // Indexed like the view's columns; an entry may be empty while the snapshot is given back.
 using TORQColParamArray = std::vector<std::unique_ptr<TORQColParam>>;
-
-// One row carried through a sort: a detached copy and whether the original read as checked.
-class TListItemTempSort {
-public:
-    std::unique_ptr<ListRow> Value;
-    bool Checked = false;
-};
 
 // What the row filter keeps of one row.
 class TORQListItemCache {
@@ -132,9 +127,25 @@ QString DigitsOnly(QStringView text);
 // Fixed widths make the locale's text comparison put dates and numbers in their natural order;
 // a bare date's key is a prefix of its own day's date-time keys, so it sorts as that day's
 // midnight, before 00:00:01 and after the previous day's 23:59:59.
-// Throws "''x'' is not a valid date" (x the date part, as for a bare date, when the day does not
-// exist under those settings) and "''x'' is not a valid integer value" (x the digits).
-QString SortKeyText(const QString& text, const sys::RegionalSettings& settings);
+// A date-time whose date names no day under those settings sorts as itself too.
+// Throws "''x'' is not a valid date" (a bare date whose day does not exist under those settings)
+// and "''x'' is not a valid integer value" (x the digits).
+QString SortKeyText(QStringView text, const sys::RegionalSettings& settings);
+
+// The ranks of a set of texts under a list's sort keys, by text: two texts compare in a sort
+// exactly as their ranks do, so a sort by ranks puts rows, ties included, where a sort by the
+// keys would.
+struct KeyRanks {
+    std::vector<int> rank;
+    bool distinct = false; // no two texts have equal keys
+};
+
+// The ranks of one column of a row source, once made: valid unless a text has no valid key.
+struct SourceColumnRanks {
+    bool made = false;
+    bool valid = false;
+    KeyRanks ranks;
+};
 
 class TORQListView : public ListStore {
 public:
@@ -156,20 +167,24 @@ public:
     // propagates; the rows then keep the order they were added in.
     void EndUpdateORQ();
 
-    // For callers that refill the list from data they keep (the catalogue): sorting the rows
-    // they are about to add before adding them spares EndUpdateORQ a sort of every row.
-    //
-    // The rank of each text under this list's sort keys: two rows compare in a sort exactly as
-    // the ranks of their texts do. Throws the key errors Ordenar would.
+    // The one place sort keys are made: the ranks of count texts (textAt(i) the i-th) under
+    // this list's keys. Throws the key errors Ordenar would, for the first text in order.
+    KeyRanks MakeKeyRanks(int count, const std::function<QStringView(int)>& textAt) const;
+    // The same for a list of texts.
     std::vector<int> SortRanks(const ListColumn& Column,
                                const std::vector<const QString*>& texts) const;
-    // Puts positions in the order Ordenar's ascending sort gives rows whose texts have these
-    // ranks (indexed by position), starting from the order they are in: the same procedure,
-    // so rows with equal keys land exactly where EndUpdateORQ would put them.
-    static void SortPositionsByRank(std::vector<int>& positions, const std::vector<int>& ranks);
-    // Ends a refill whose rows were added in the order EndUpdateORQ's re-sort would give them
-    // (see SortPositionsByRank), leaving the list exactly as EndUpdateORQ would.
-    void EndUpdateORQInSortedOrder();
+    // The ranks of every position of the row source on show in Column, made once per source
+    // generation and column and kept; none without a source or when one of its texts has no
+    // valid key. Ordenar uses them whenever every row shows its source's texts; calling this
+    // ahead (when the window is idle) spares that sort the work.
+    const KeyRanks* SourceKeyRanks(const ListColumn& Column) const;
+    // Starts making the ranks of every column of the row source on show on a worker thread, so
+    // that a header click finds them made instead of making them while the window waits;
+    // SourceKeyRanks waits for whatever is left. Nothing when they are made or under way.
+    void PrepareSourceKeyRanks();
+    // The order (row indexes) the list's ascending sort gives rows with these ranks, from the
+    // order they are in.
+    static std::vector<int> OrderByRank(const std::vector<int>& ranks, bool distinct);
 
     // Sorts by Column: ascending, or the reverse when Column was already sorted ascending.
     // On error the rows are exactly as before, while the new sort state already holds.
@@ -266,7 +281,20 @@ private:
     void prepareSearch() const;
     ListRow* findInIndex(const QString& folded, int subItem) const;
 
+    struct SourceRanks {
+        quint64 generation = 0; // of the source the ranks were made from; 0 for none
+        std::vector<SourceColumnRanks> byColumn;
+        // Columns being made on a worker thread, one after the other, for the source of
+        // pendingGeneration: a future per column asked of it.
+        quint64 pendingGeneration = 0;
+        std::vector<std::future<SourceColumnRanks>> pending;
+        std::future<void> worker; // last: waited for before the futures go
+    };
+    // The source's ranks as of now: the worker's, once it is done, or nothing made yet.
+    SourceRanks& currentSourceRanks(const RowSource& source) const;
+
     sys::RegionalSettings m_settings;
+    mutable SourceRanks m_sourceRanks;
     SearchLabelFactory m_labelFactory;
     mutable SearchIndex m_searchIndex;
 };

@@ -39,9 +39,9 @@ BaseChooser::BaseChooser(TORQListView& list, const QString& programFolder,
                          const sys::RegionalSettings& settings, QObject* parent)
     : QObject(parent), m_list(list), m_programFolder(programFolder), m_settings(settings),
       ini(sys::besideProgram(programFolder, product::ConnectionFile)) {
-    // The first keystroke after a sort by a new column would rank the whole catalogue by it
-    // (about the cost of the sort itself). Done as soon as the event loop is idle, between the
-    // click and the user's next key, that keystroke refills at typing speed.
+    // A header click on a column whose sort keys are not made yet makes them for the whole
+    // catalogue (several hundred milliseconds for 100 000 accented names). They are made on a
+    // worker thread as soon as a new catalogue is on show, so the click only puts rows in order.
     connect(&m_list, &ListStore::updateEnded, this,
             [this] { QTimer::singleShot(0, this, &BaseChooser::prepareSortRanks); });
     m_renameBatch = new RenameBatch(
@@ -53,9 +53,8 @@ BaseChooser::BaseChooser(TORQListView& list, const QString& programFolder,
 }
 
 void BaseChooser::prepareSortRanks() {
-    const ListColumn* sorted = m_list.ColunaOrdenada();
-    if (m_rows.decoded() && sorted && sorted->index() <= 2 && !m_list.isUpdating())
-        m_rows.ranks(m_list, *sorted);
+    if (m_rows && m_list.rowSource() == m_rows.get() && !m_list.isUpdating())
+        m_list.PrepareSourceKeyRanks();
 }
 
 BaseChooser::~BaseChooser() = default;
@@ -118,11 +117,9 @@ void BaseChooser::ReadIniFolderName() {
 }
 
 ListRow* BaseChooser::findRowByCaption(const QString& caption) const {
-    for (int i = 0; i < m_list.rowCount(); ++i) {
-        ListRow* row = &m_list.row(i);
-        if (row->caption().compare(caption, Qt::CaseInsensitive) == 0)
-            return row;
-    }
+    for (int i = 0; i < m_list.rowCount(); ++i)
+        if (m_list.cellText(i, 0).compare(caption, Qt::CaseInsensitive) == 0)
+            return &m_list.row(i);
     return nullptr;
 }
 
@@ -161,7 +158,7 @@ void BaseChooser::open(const QString& root) {
         const QString path = catalogueFilePath(root);
         if (!sys::fileExists(path)) {
             scanCatalogue(root);
-            ShowDataBases(dataBases.lines);
+            ShowDataBases(allPositions());
             return;
         }
         // A broken catalogue is found by the fill that shows it; the rebuilt one replaces it
@@ -171,13 +168,14 @@ void BaseChooser::open(const QString& root) {
         sys::TextList loaded = dataBases;
         loaded.loadFromFile(path);
         dataBases = std::move(loaded);
-        m_rows.clear();
+        m_rowsStale = true;
+        m_filtered.clear();
         qsizetype unreadable = 0;
-        // A catalogue that decodes whole is shown from its decoded rows, which later refills
-        // reuse; only one with a broken line takes the line-by-line fill that finds it.
-        if (!m_rows.decode(dataBases.lines) ||
-            !showCatalogueRows(m_list, m_rows, allPositions(), dataBases.lines.size(),
-                               dataBaseItem))
+        // A catalogue that decodes whole is shown from its decoded rows; only one with a broken
+        // line takes the line-by-line fill that finds it.
+        if (decodeCatalogue())
+            showCatalogueRows(m_list, m_rows, allPositions(), dataBaseItem);
+        else
             showCatalogueLines(m_list, dataBases.lines, dataBases.lines.size(), dataBaseItem,
                                &unreadable);
         // A NUL cut the rest of the file off, or a crash of the machine left it zero-filled: the
@@ -196,7 +194,7 @@ void BaseChooser::open(const QString& root) {
                 .arg(path)
                 .arg(unreadable));
         scanCatalogue(root);
-        ShowDataBases(dataBases.lines);
+        ShowDataBases(allPositions());
     });
 }
 
@@ -207,7 +205,7 @@ void BaseChooser::refresh(const QString& root, const QString& filterText) {
             filter(filterText);
             return;
         }
-        ShowDataBases(dataBases.lines);
+        ShowDataBases(allPositions());
         // Only the keyboard focus mark: selection and scroll position stay as they are.
         if (ListRow* current = findCurrentBaseRow())
             m_list.setFocusedRow(current);
@@ -216,16 +214,19 @@ void BaseChooser::refresh(const QString& root, const QString& filterText) {
 
 void BaseChooser::filter(const QString& filterText) {
     if (filterText.isEmpty()) {
-        ShowDataBases(dataBases.lines);
+        ShowDataBases(allPositions());
         return;
     }
-    std::vector<int> positions = filterCatalogueLinePositions(dataBases.lines, filterText);
-    QStringList matches;
-    matches.reserve(qsizetype(positions.size()));
-    for (int position : positions)
-        matches.append(dataBases.lines[position]);
-    dataBasesFiltered.lines = std::move(matches);
-    showLines(dataBasesFiltered.lines, std::move(positions));
+    m_filtered = filterCatalogueLinePositions(dataBases.lines, filterText);
+    ShowDataBases(m_filtered);
+}
+
+QStringList BaseChooser::filteredCatalogue() const {
+    QStringList lines;
+    lines.reserve(qsizetype(m_filtered.size()));
+    for (int position : m_filtered)
+        lines.append(dataBases.lines[position]);
+    return lines;
 }
 
 std::vector<int> BaseChooser::allPositions() const {
@@ -234,12 +235,32 @@ std::vector<int> BaseChooser::allPositions() const {
     return positions;
 }
 
-void BaseChooser::showLines(const QStringList& lines, std::vector<int> positions) {
-    if (!m_rows.decoded())
-        m_rows.decode(dataBases.lines);
-    if (!showCatalogueRows(m_list, m_rows, std::move(positions), dataBases.lines.size(),
-                           dataBaseItem))
-        showCatalogueLines(m_list, lines, dataBases.lines.size(), dataBaseItem);
+bool BaseChooser::decodeCatalogue() {
+    // The list keeps showing the old rows until the refill that follows.
+    if (m_rowsStale) {
+        m_rowsStale = false;
+        auto rows = std::make_shared<CatalogueRows>();
+        rows->decode(dataBases.lines);
+        m_rows = std::move(rows);
+    }
+    return m_rows->decoded();
+}
+
+void BaseChooser::ShowDataBases(std::vector<int> positions) {
+    {
+        // The rows decoded again and the refill are one reset of the view.
+        const ListUpdateGuard oneRefill(m_list);
+        if (decodeCatalogue()) {
+            showCatalogueRows(m_list, m_rows, std::move(positions), dataBaseItem);
+        } else {
+            // Only a catalogue with a line that cannot be shown whole gets here; the fill of
+            // its lines reports that line.
+            QStringList lines;
+            for (int position : positions)
+                lines.append(dataBases.lines[position]);
+            showCatalogueLines(m_list, lines, dataBases.lines.size(), dataBaseItem);
+        }
+    }
     emit rowsShown(m_list.rowCount());
 }
 
@@ -250,7 +271,8 @@ void BaseChooser::scanCatalogue(const QString& root) {
     if (scan.stopped)
         throw Abort();
     dataBases.lines = std::move(scan.lines);
-    m_rows.clear();
+    m_rowsStale = true;
+    m_filtered.clear();
     if (!scan.skipped.isEmpty()) {
         QStringList names;
         for (const QString& name : scan.skipped)
@@ -272,17 +294,6 @@ void BaseChooser::scanCatalogue(const QString& root) {
         // The bases are there; only the cache is missing. Show them and say so.
         m_pendingNotices.append(error.message());
     }
-}
-
-void BaseChooser::ShowDataBases(const QStringList& lines) {
-    // The whole catalogue goes through its decoded rows; any other list of lines is filled
-    // line by line.
-    if (&lines == &dataBases.lines) {
-        showLines(lines, allPositions());
-        return;
-    }
-    showCatalogueLines(m_list, lines, dataBases.lines.size(), dataBaseItem);
-    emit rowsShown(m_list.rowCount());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -88,7 +88,8 @@ public:
     // --- The catalogue -----------------------------------------------------------------------
 
     const QStringList& catalogue() const { return dataBases.lines; }
-    const QStringList& filteredCatalogue() const { return dataBasesFiltered.lines; }
+    // The lines the last filter kept, in catalogue order.
+    QStringList filteredCatalogue() const;
 
     // Opens a root: its catalogue file, or a scan when it has none, then one fill of the list.
     // A catalogue the fill cannot read (a line of fewer than three fields, a quote left open by
@@ -113,9 +114,10 @@ public:
     // throws "Cannot create file ...". A catalogue that could not be written is reported, and the
     // scan stands. Does not fill the list.
     void scanCatalogue(const QString& root);
-    // Refills the list from catalogue lines and reports the new row count through rowsShown().
-    // Throws "List index out of bounds (n)" for a line of fewer than three fields.
-    void ShowDataBases(const QStringList& lines);
+    // The one way the list is refilled: with the catalogue's lines at these positions, in the
+    // list's sort. Reports the new row count through rowsShown(). Throws "List index out of
+    // bounds (n)" for a line of fewer than three fields, and the sort's key errors.
+    void ShowDataBases(std::vector<int> positions);
 
     // --- Busy -------------------------------------------------------------------------------
 
@@ -181,8 +183,8 @@ private:
     void flushNotices();
     void prepareSortRanks();
     std::vector<int> allPositions() const;
-    // Shows lines, the catalogue's lines at these positions.
-    void showLines(const QStringList& lines, std::vector<int> positions);
+    // Decodes the catalogue's lines into m_rows when they changed; whether they decode.
+    bool decodeCatalogue();
     template <class Step> void reporting(Step&& step);
 
     TORQListView& m_list;
@@ -191,11 +193,14 @@ private:
     ProductIni ini;
 
     sys::TextList dataBases;
-    // dataBases decoded, for refills at typing speed; cleared whenever dataBases changes.
-    CatalogueRows m_rows;
+    // dataBases decoded, which the list shows a view of (and keeps while it does); decoded
+    // anew before the next refill once dataBases changes.
+    std::shared_ptr<const CatalogueRows> m_rows;
+    bool m_rowsStale = true;
     QStringList dataBaseItem;
     sys::TextList hosts;
-    sys::TextList dataBasesFiltered;
+    // The catalogue positions the last filter kept: a keystroke keeps no copy of the lines.
+    std::vector<int> m_filtered;
     QString iniFolderName;
 
     QStringList m_pendingNotices;

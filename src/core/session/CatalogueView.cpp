@@ -4,7 +4,7 @@
 #include "listview/uTORQListView.h"
 #include "system/Error.h"
 
-#include <algorithm>
+#include <atomic>
 
 namespace orq {
 
@@ -50,103 +50,69 @@ void showCatalogueLines(TORQListView& view, const QStringList& lines, qsizetype 
     view.EndUpdateORQ();
 }
 
+namespace {
+// Generations are unique across every catalogue, so keys kept for one are never taken for
+// another's.
+std::atomic<quint64> lastGeneration{0};
+} // namespace
+
 void CatalogueRows::clear() {
-    rows.clear();
     m_decoded = false;
-    m_rankedColumn = -1;
-    m_rankFailed = false;
-    m_ranks.clear();
-    m_ranksDistinct = false;
-    m_positionOfRank.clear();
+    m_generation = ++lastGeneration;
+    m_text.clear();
+    m_text.squeeze();
+    m_starts.clear();
+    m_starts.shrink_to_fit();
+    m_ends.clear();
+    m_ends.shrink_to_fit();
 }
 
 bool CatalogueRows::decode(const QStringList& lines) {
     clear();
-    rows.reserve(size_t(lines.size()));
+    qsizetype characters = 0;
+    for (const QString& line : lines)
+        characters += line.size();
+    m_text.reserve(characters);
+    m_starts.reserve(size_t(lines.size()) * 3);
+    m_ends.reserve(size_t(lines.size()) * 3);
     for (const QString& line : lines) {
         bool quoteLeftOpen = false;
-        QStringList record = decodeCatalogueLine(line, &quoteLeftOpen);
+        const QStringList record = decodeCatalogueLine(line, &quoteLeftOpen);
         if (record.size() < 3 || quoteLeftOpen) {
             clear();
             return false;
         }
         // Exactly what FillListItem gives a row: the caption and the next two fields.
-        rows.push_back({record.at(0), {record.at(1), record.at(2)}});
+        for (qsizetype k = 0; k < 3; ++k) {
+            m_starts.push_back(quint32(m_text.size()));
+            m_text += record.at(k);
+            m_ends.push_back(quint32(m_text.size()));
+        }
     }
+    m_text.squeeze();
     m_decoded = true;
     return true;
 }
 
-const std::vector<int>* CatalogueRows::ranks(const TORQListView& view, const ListColumn& column) {
-    if (m_rankedColumn != column.index()) {
-        m_rankedColumn = column.index();
-        m_rankFailed = false;
-        std::vector<const QString*> texts;
-        texts.reserve(rows.size());
-        for (const Row& row : rows)
-            texts.push_back(column.index() == 0 ? &row.caption : &row.subItems[column.index() - 1]);
-        try {
-            m_ranks = view.SortRanks(column, texts);
-        } catch (const Error&) {
-            m_ranks.clear();
-            m_rankFailed = true;
-        }
-        // Ranks count up from 0 over the distinct keys: they are all distinct when the last
-        // one is the row count less one.
-        m_ranksDistinct = !m_ranks.empty() && *std::max_element(m_ranks.begin(), m_ranks.end()) ==
-                                                  int(m_ranks.size()) - 1;
-        m_positionOfRank.clear();
-        if (m_ranksDistinct) {
-            m_positionOfRank.resize(m_ranks.size());
-            for (size_t position = 0; position < m_ranks.size(); ++position)
-                m_positionOfRank[size_t(m_ranks[position])] = int(position);
-        }
-    }
-    return m_rankFailed ? nullptr : &m_ranks;
+QStringView CatalogueRows::text(int position, int column) const {
+    const size_t at = size_t(position) * 3 + size_t(column);
+    if (column < 0 || column > 2 || at >= m_starts.size())
+        return {};
+    return QStringView(m_text).sliced(m_starts[at], m_ends[at] - m_starts[at]);
 }
 
-void CatalogueRows::sortByRank(std::vector<int>& positions) const {
-    if (!m_ranksDistinct) {
-        TORQListView::SortPositionsByRank(positions, m_ranks);
-        return;
-    }
-    // Distinct keys have one sorted order whatever the sort, so the subset's order is the
-    // whole catalogue's, with the rows outside the subset left out.
-    std::vector<char> shown(m_ranks.size(), 0);
-    for (int position : positions)
-        shown[size_t(m_ranks[size_t(position)])] = 1;
-    size_t next = 0;
-    for (size_t rank = 0; rank < shown.size(); ++rank)
-        if (shown[rank])
-            positions[next++] = m_positionOfRank[rank];
+QStringList CatalogueRows::record(int position) const {
+    return {text(position, 0).toString(), text(position, 1).toString(),
+            text(position, 2).toString()};
 }
 
-bool showCatalogueRows(TORQListView& view, CatalogueRows& rows, std::vector<int> positions,
-                       qsizetype total, QStringList& record) {
-    if (!rows.decoded())
-        return false;
-    const int lastDecoded = positions.empty() ? -1 : positions.back();
-    if (const ListColumn* sorted = view.ColunaOrdenada()) {
-        if (sorted->index() > 2)
-            return false;
-        if (!rows.ranks(view, *sorted))
-            return false;
-        rows.sortByRank(positions);
-    }
-    view.BeginUpdateORQ(int(total));
-    view.clearRows();
-    for (int position : positions) {
-        const CatalogueRows::Row& source = rows.rows[size_t(position)];
-        ListRow& row = view.addRow();
-        row.setCaption(source.caption);
-        row.setSubItems(source.subItems);
-    }
-    if (lastDecoded >= 0) {
-        const CatalogueRows::Row& last = rows.rows[size_t(lastDecoded)];
-        record = QStringList{last.caption, last.subItems.at(0), last.subItems.at(1)};
-    }
-    view.EndUpdateORQInSortedOrder();
-    return true;
+void showCatalogueRows(TORQListView& view, const std::shared_ptr<const CatalogueRows>& rows,
+                       std::vector<int> positions, QStringList& record) {
+    if (!positions.empty())
+        record = rows->record(positions.back());
+    view.BeginUpdateORQ(0);
+    view.showSourceRows(rows, std::move(positions));
+    view.EndUpdateORQ();
 }
 
 } // namespace orq

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "listview/ListStore.h"
+
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace orq {
@@ -25,47 +28,38 @@ class ListColumn;
 void showCatalogueLines(TORQListView& view, const QStringList& lines, qsizetype total,
                         QStringList& record, qsizetype* unreadable = nullptr);
 
-// The catalogue decoded once, so a keystroke refills the list without decoding a line again, and
-// the sort ranks of the list's sorted column, so it need not sort every row either.
-class CatalogueRows {
+// The catalogue decoded once into compact storage: every row's caption, date/time and size end
+// to end in one text. The list shows views of it (which rows, in which order) instead of copies,
+// and keeps the sort keys of each of its columns until it is decoded again.
+class CatalogueRows : public RowSource {
 public:
-    struct Row {
-        QString caption;
-        QStringList subItems; // the date/time and the size, shared by every refill
-    };
-
     void clear();
     // Decodes every line; false, leaving nothing decoded, when a line cannot be shown whole
     // (the line-by-line fill then gives its error).
     bool decode(const QStringList& lines);
     bool decoded() const { return m_decoded; }
-    // The ranks of the rows' texts in column of view's sort, worked out once per column; none
-    // when a text has no valid key (the list's own sort then reports it).
-    const std::vector<int>* ranks(const TORQListView& view, const ListColumn& column);
-    // Puts positions (ascending, as a filter gives them) in the order of the last ranks, exactly
-    // as TORQListView::SortPositionsByRank would. When no two rows share a rank, the usual case
-    // for folder names, that order is the rows' one sorted order and is read off it in a pass
-    // over the rows instead of sorting.
-    void sortByRank(std::vector<int>& positions) const;
 
-    std::vector<Row> rows;
+    quint64 generation() const override { return m_generation; }
+    int size() const override { return int(m_starts.size() / 3); }
+    int subItemCount(int) const override { return 2; }
+    QStringView text(int position, int column) const override;
+    // The three fields of a row, as the line-by-line fill decodes them.
+    QStringList record(int position) const;
 
 private:
     bool m_decoded = false;
-    int m_rankedColumn = -1;
-    bool m_rankFailed = false;
-    std::vector<int> m_ranks;
-    // With every rank distinct: the position of each rank.
-    bool m_ranksDistinct = false;
-    std::vector<int> m_positionOfRank;
+    quint64 m_generation = 0;
+    QString m_text;
+    std::vector<quint32> m_starts; // three per row: where its fields begin
+    std::vector<quint32> m_ends;   // and where they end
 };
 
-// Refills the list, as showCatalogueLines would from the lines at these positions, from the
-// decoded rows: already in the order the re-sort of EndUpdateORQ gives, so that sort is skipped.
-// The scratch record ends holding the last row shown. False, with the list untouched, when the
-// rows are not decoded or the sorted column's keys are not all valid.
-bool showCatalogueRows(TORQListView& view, CatalogueRows& rows, std::vector<int> positions,
-                       qsizetype total, QStringList& record);
+// Refills the list with a view of these rows, at these positions (ascending, as a filter gives
+// them), and re-sorts it by the last sort column as EndUpdateORQ does: the same list the
+// line-by-line fill of those lines gives. The scratch record ends holding the last row shown.
+// A sort error propagates after the refill, the rows then in the order given.
+void showCatalogueRows(TORQListView& view, const std::shared_ptr<const CatalogueRows>& rows,
+                       std::vector<int> positions, QStringList& record);
 
 // Copies a decoded record into a row.
 void FillListItem(const QStringList& record, ListRow& row);

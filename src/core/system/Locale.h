@@ -25,7 +25,7 @@ struct AsciiCollation {
     // Appends the text's weights: comparing two such keys byte by byte, a prefix first, is
     // comparing the texts by the collation. Every character must be covered. Appending lets a
     // sort keep the keys of all its rows in one buffer.
-    void appendKey(const QString& text, std::string& to) const;
+    void appendKey(QStringView text, std::string& to) const;
     std::string key(const QString& text) const {
         std::string out;
         appendKey(text, out);
@@ -68,6 +68,10 @@ public:
     // out on first use (a few milliseconds) and checked against the collator on every text of
     // one and two such characters.
     const AsciiCollation* asciiCollation() const;
+
+    // The same settings with a collator of their own, for work on another thread: a QCollator
+    // is reentrant, not thread-safe.
+    RegionalSettings withOwnCollator() const;
 
 private:
     explicit RegionalSettings(const QLocale& locale);

@@ -227,7 +227,7 @@ void ORQListViewWidget::applySelection() {
     if (m_list->selectedRow() && m_model->columnCount() > 0) {
         const int last = m_model->columnCount() - 1;
         for (int i = 0; i < m_list->rowCount(); ++i)
-            if (m_list->row(i).selected())
+            if (m_list->rowSelected(i))
                 selection.select(m_model->indexOfRow(i, 0), m_model->indexOfRow(i, last));
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);

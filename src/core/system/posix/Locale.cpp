@@ -71,7 +71,7 @@ std::shared_ptr<const QCollator> makeCollator(const QLocale& locale) {
 
 } // namespace
 
-void AsciiCollation::appendKey(const QString& text, std::string& to) const {
+void AsciiCollation::appendKey(QStringView text, std::string& to) const {
     for (QChar c : text)
         to.push_back(char(weight[c.unicode() - First]));
 }
@@ -194,6 +194,12 @@ std::optional<AsciiCollation> asciiCollationOf(const QCollator& collator) {
 }
 
 } // namespace
+
+RegionalSettings RegionalSettings::withOwnCollator() const {
+    RegionalSettings copy(*this);
+    copy.m_collator = makeCollator(m_locale);
+    return copy;
+}
 
 const AsciiCollation* RegionalSettings::asciiCollation() const {
     // Qt's C-locale collator compares without ICU and ignores case only when comparing; its
