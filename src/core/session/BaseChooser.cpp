@@ -1,6 +1,7 @@
 #include "session/BaseChooser.h"
 
 #include "catalogue/BaseScan.h"
+#include "catalogue/CatalogueFile.h"
 #include "catalogue/CatalogueFilter.h"
 #include "catalogue/ProductFiles.h"
 #include "catalogue/Roots.h"
@@ -155,8 +156,8 @@ void BaseChooser::flushNotices() {
 
 void BaseChooser::open(const QString& root) {
     reporting([&] {
-        const QString path = catalogueFilePath(root);
-        if (!sys::fileExists(path)) {
+        const CatalogueFile file(root);
+        if (!file.exists()) {
             scanCatalogue(root);
             ShowDataBases(allPositions());
             return;
@@ -164,10 +165,7 @@ void BaseChooser::open(const QString& root) {
         // A broken catalogue is found by the fill that shows it; the rebuilt one replaces it
         // inside the same update, so the view is refilled once either way.
         const ListUpdateGuard oneRefill(m_list);
-        // On a failed read the catalogue in memory stays as it was.
-        sys::TextList loaded = dataBases;
-        loaded.loadFromFile(path);
-        dataBases = std::move(loaded);
+        file.load(dataBases);
         m_rowsStale = true;
         m_filtered.clear();
         qsizetype unreadable = 0;
@@ -191,7 +189,7 @@ void BaseChooser::open(const QString& root) {
         m_pendingNotices.append(
             QStringLiteral("O catálogo \"%1\" não pôde ser lido (linha %2) e foi refeito a "
                            "partir das pastas das bases")
-                .arg(path)
+                .arg(file.path())
                 .arg(unreadable));
         scanCatalogue(root);
         ShowDataBases(allPositions());
@@ -282,18 +280,9 @@ void BaseChooser::scanCatalogue(const QString& root) {
                            "controle: %1")
                 .arg(names.join(QStringLiteral(", "))));
     }
-    // A folder without ORQ_DADOS is no root: nothing is written into it. A root that is not a
-    // folder at all still tries, so its failure tells the user why.
-    if (!scan.listed && sys::folderExists(root))
-        return;
-    try {
-        dataBases.saveToFile(catalogueFilePath(root));
-    } catch (const Error& error) {
-        if (!scan.listed)
-            throw;
-        // The bases are there; only the cache is missing. Show them and say so.
-        m_pendingNotices.append(error.message());
-    }
+    // The bases are listed even when only their cache could not be written; the user is told.
+    if (const std::optional<QString> failure = CatalogueFile(root).store(dataBases, scan.listed))
+        m_pendingNotices.append(*failure);
 }
 
 // ---------------------------------------------------------------------------------------------
