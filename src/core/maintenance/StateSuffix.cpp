@@ -25,8 +25,11 @@ bool endsWithSuffix(const QString& folder, const QString& suffix) {
 }
 
 QString suffixRenameProblem(const QString& folder, const QString& caption, const QString& code) {
-    const QString name = sys::namePart(folder, sys::Separators::AnyForm);
-    if (name.isEmpty() || name != caption)
+    // The folder is a native path here: a colon inside a folder's name is part of that name, and
+    // only a drive ("C:") at the end names no folder of a base.
+    const QString name =
+        folder.mid(std::max(folder.lastIndexOf(u'\\'), folder.lastIndexOf(u'/')) + 1);
+    if (name.isEmpty() || name != caption || folder.endsWith(u':'))
         return QStringLiteral("A pasta \"%1\" não é a da base \"%2\" e não foi renomeada")
             .arg(folder, caption);
     // A code that could name another folder, or none, must not become part of a folder name.
