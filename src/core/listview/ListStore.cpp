@@ -313,16 +313,29 @@ ListRow& ListStore::insertRow(std::unique_ptr<ListRow> row) {
 }
 
 void ListStore::clearRows() {
+    detachRows(false);
+}
+
+std::vector<std::unique_ptr<ListRow>> ListStore::takeRows() {
+    return detachRows(true);
+}
+
+std::vector<std::unique_ptr<ListRow>> ListStore::detachRows(bool makeEveryRow) {
+    std::vector<std::unique_ptr<ListRow>> gone;
     if (m_rows.empty())
-        return;
+        return gone;
     ++m_revision;
     const bool bracketed = m_updateCount > 0;
     if (bracketed)
         touch();
     else
         emit rowsAboutToBeReset();
-    // Rows of the source view not made yet need no release.
-    std::vector<std::unique_ptr<ListRow>> gone;
+    // Rows of the source view not made yet need no release unless the caller wants them all.
+    if (makeEveryRow) {
+        for (int i = 0; i < rowCount(); ++i)
+            if (!m_rows[size_t(i)])
+                materialize(i);
+    }
     gone.swap(m_rows);
     m_positions.clear();
     m_source.reset();
@@ -339,37 +352,7 @@ void ListStore::clearRows() {
         if (hadFocus)
             emit focusedRowChanged(-1);
     }
-}
-
-std::vector<std::unique_ptr<ListRow>> ListStore::takeRows() {
-    std::vector<std::unique_ptr<ListRow>> taken;
-    if (m_rows.empty())
-        return taken;
-    ++m_revision;
-    const bool bracketed = m_updateCount > 0;
-    if (bracketed)
-        touch();
-    else
-        emit rowsAboutToBeReset();
-    for (int i = 0; i < rowCount(); ++i)
-        if (!m_rows[size_t(i)])
-            materialize(i);
-    taken.swap(m_rows);
-    m_positions.clear();
-    m_source.reset();
-    m_sourceRowsChecked = false;
-    for (const std::unique_ptr<ListRow>& row : taken)
-        row->m_owner = nullptr;
-    m_selectedCount = 0;
-    m_pendingVisible = nullptr;
-    const bool hadFocus = m_focused != nullptr;
-    m_focused = nullptr;
-    if (!bracketed) {
-        emit rowsReset();
-        if (hadFocus)
-            emit focusedRowChanged(-1);
-    }
-    return taken;
+    return gone;
 }
 
 void ListStore::setCapacity(int rows) {

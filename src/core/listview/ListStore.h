@@ -299,6 +299,9 @@ private:
     void groupHeaderChanged(ListGroup& group, const QString& oldHeader);
 
     ListRow& materialize(int index) const;
+    // Removes every row, the view emptied once; with makeEveryRow, rows not made yet are made
+    // first so the caller gets them all.
+    std::vector<std::unique_ptr<ListRow>> detachRows(bool makeEveryRow);
 
     // A null entry is a row of the source view not made yet: positions[i] says which.
     mutable std::vector<std::unique_ptr<ListRow>> m_rows;
