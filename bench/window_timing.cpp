@@ -7,6 +7,8 @@
 // window_timing PROGRAM EMPTY_WINDOW OUT.json [LINES] [RUNS]
 // Needs an X display (scripts/bench.sh runs it under Xvfb, without a window manager).
 
+#include "BaseNames.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -52,44 +54,6 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// A base name shaped like the real ones, in Windows-1252 as the catalogue holds it. "mixed": about
-// 70% "SP_CONSTRUTORA_00017", 15% lower case with a blank ("sp_comercio 17") and 15% with
-// accents and blanks ("Construções São João SP 17"); "ascii": "BASE_" and seven digits.
-std::string baseName(int n, bool mixed) {
-    char name[96];
-    if (!mixed) {
-        std::snprintf(name, sizeof name, "BASE_%07d", n);
-        return name;
-    }
-    static const char* const states[] = {"SP", "RJ", "MG", "PR", "RS",
-                                         "BA", "SC", "GO", "PE", "CE"};
-    static const char* const upper[] = {"CONSTRUTORA", "COMERCIO",     "TRANSPORTES",
-                                        "METALURGICA", "AGROPECUARIA", "INDUSTRIA",
-                                        "SERVICOS",    "DISTRIBUIDORA"};
-    static const char* const lower[] = {"comercio", "padaria", "mercado", "oficina", "farmacia"};
-    // \xe7 ç, \xf5 õ, \xe3 ã, \xe9 é, \xfa ú, \xe1 á, \xc1 Á, \xed í, \xf4 ô.
-    static const char* const accented[] = {"Constru\xe7\xf5"
-                                           "es S\xe3o Jo\xe3o",
-                                           "Com\xe9rcio \xc1vila",
-                                           "Padaria Cora\xe7\xe3o",
-                                           "Ind\xfastria Irm\xe3os Gon\xe7\x61lves",
-                                           "Transportes R\xe1pido Paran\xe1",
-                                           "Farm\xe1\x63ia Popular Cear\xe1",
-                                           "Distribuidora A\xe7\x61\xed",
-                                           "Metal\xfargica Uni\xe3o",
-                                           "Pa\xe7oca do Av\xf4"};
-    const char* state = states[n % 10];
-    const int kind = n % 20;
-    if (kind < 14)
-        std::snprintf(name, sizeof name, "%s_%s_%05d", state, upper[(n / 10) % 8], n);
-    else if (kind < 17)
-        std::snprintf(name, sizeof name, "%c%c_%s %d", state[0] + 32, state[1] + 32,
-                      lower[(n / 10) % 5], n);
-    else
-        std::snprintf(name, sizeof name, "%s %s %d", accented[(n / 10) % 9], state, n);
-    return name;
-}
-
 // Catalogue lines as a scan writes them (Windows-1252, CR LF), in a scrambled order so a sort
 // by name moves every row; a name with a blank is quoted.
 void writeCatalogue(const fs::path& file, int lines, bool mixed) {
@@ -97,7 +61,8 @@ void writeCatalogue(const fs::path& file, int lines, bool mixed) {
     char line[192];
     for (int i = 0; i < lines; ++i) {
         const int n = int((long long)i * 7919 % lines);
-        const std::string name = baseName(n, mixed);
+        const std::string name =
+            orqbench::baseNameLatin1(n, mixed ? orqbench::Names::Mixed : orqbench::Names::Ascii);
         const bool quoted = name.find(' ') != std::string::npos;
         const int length =
             std::snprintf(line, sizeof line, "%s%s%s,%02d/%02d/20%02d 1%d:0%d:1%d,\"%d,%02d\"\r\n",
