@@ -22,6 +22,13 @@ void makeBases(const Bench& bench, const QStringList& bases) {
     bench.writeIniNaming(bench.root() + QStringLiteral("/ORQ_DADOS/QUALQUER/ORQ.FDB"));
 }
 
+// Answers Yes to the confirmation of Ctrl+U and waits until the batch has unlocked the window.
+bool renameEveryBase(Window& window, MessageLog& messages) {
+    messages.replies = {MessageResult::Yes};
+    window.key(Qt::Key_U, Qt::ControlModifier);
+    return QTest::qWaitFor([&] { return window.edit->isEnabled(); }, 60000);
+}
+
 QStringList sorted(QStringList list) {
     list.sort();
     return list;
@@ -138,10 +145,7 @@ void FormRenameTest::aBaseInUseGetsAnErroBox() {
     MessageLog messages;
     Window window({bench.root()}, bench.programFolder());
     QVERIFY(window.show());
-    messages.replies = {MessageResult::Yes};
-
-    window.key(Qt::Key_U, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(window.edit->isEnabled(), 60000);
+    QVERIFY(renameEveryBase(window, messages));
 
     QCOMPARE(
         messages.texts(),
@@ -168,11 +172,7 @@ void FormRenameTest::renamesTheBasesOfTheDefaultInstallation() {
     Window window({root}, bench.programFolder());
     QVERIFY(window.show());
     QCOMPARE(sorted(window.names()), QStringList({"BASE1", "BASE2", "BASE3"}));
-    messages.replies = {MessageResult::Yes};
-
-    window.key(Qt::Key_U, Qt::ControlModifier);
-
-    QTRY_VERIFY_WITH_TIMEOUT(window.edit->isEnabled(), 60000);
+    QVERIFY(renameEveryBase(window, messages));
     QCOMPARE(messages.texts(), QStringList{kQuestion});
     QCOMPARE(folderNames(prefix.driveCFolder() + QStringLiteral("/Varnelo/ORQ_7/ORQ_DADOS")),
              QStringList({"BASE1_SP", "BASE2_RJ", "BASE3_MG"}));
@@ -189,11 +189,7 @@ void FormRenameTest::aRealPathWithAColonIsNamedInTheBox() {
     MessageLog messages;
     Window window({root}, bench.programFolder());
     QVERIFY(window.show());
-    messages.replies = {MessageResult::Yes};
-
-    window.key(Qt::Key_U, Qt::ControlModifier);
-
-    QTRY_VERIFY_WITH_TIMEOUT(window.edit->isEnabled(), 60000);
+    QVERIFY(renameEveryBase(window, messages));
     QCOMPARE(
         messages.texts(),
         QStringList({kQuestion, QStringLiteral("O banco \"%1/ORQ_DADOS/BASE1/ORQ.FDB\" não pode "
