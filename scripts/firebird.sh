@@ -156,10 +156,20 @@ create or alter user $USER_NAME password '$USER_PASSWORD' using plugin Srp;
 grant create database to user $USER_NAME;
 commit;
 EOF
-    if ! with_private_log "$ISQL" -q -user SYSDBA "$secdb" <<EOF 2>&1 | grep -q "^USERS *1$"; then
+    # The embedded engine of the isql that just ended may still hold the file for a moment (seen
+    # about once in six fresh starts): the check is asked again for a few seconds, and what it
+    # answered goes to the log.
+    local tries=0 answer
+    until answer=$(with_private_log "$ISQL" -q -user SYSDBA "$secdb" <<EOF 2>&1
 set list on;
 select count(*) as users from sec\$users where sec\$user_name = '$USER_NAME';
 EOF
+) && grep -q "^USERS *1$" <<<"$answer"; do
+        printf '%s\n' "$answer" >>"$outlog"
+        ((++tries < 20)) || break
+        sleep 0.25
+    done
+    if ! grep -q "^USERS *1$" <<<"$answer"; then
         echo "firebird.sh: could not create the security database in $dir" >&2
         log_tail
         exit 1
