@@ -15,7 +15,7 @@ namespace orq {
 // groups' order, its rows beneath it in list order, then the rows whose group id names no group.
 // It holds no data of its own beyond that layout; an update bracket of the store arrives as one
 // model reset.
-class ORQListViewModel : public QAbstractItemModel {
+class ORQListViewModel final : public QAbstractItemModel {
     Q_OBJECT
 
 public:

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 
+#include <utility>
+
 namespace orq {
 
 namespace {
@@ -173,7 +175,11 @@ ORQListViewWidget::ORQListViewWidget(const sys::RegionalSettings& settings, QWid
     connect(m_list.get(), &ListStore::makeVisibleRequested, this, &ORQListViewWidget::scrollToRow);
     connect(m_list.get(), &ListStore::widthChanged, this, &ORQListViewWidget::onListWidthChanged);
     connect(m_list.get(), &ListStore::updateBegun, this, [this] { setUpdatesEnabled(false); });
-    connect(m_list.get(), &ListStore::updateEnded, this, [this] { setUpdatesEnabled(true); });
+    connect(m_list.get(), &ListStore::updateEnded, this, [this] {
+        setUpdatesEnabled(true);
+        if (std::exchange(m_relayoutAfterUpdate, false))
+            relayoutColumns();
+    });
 }
 
 ORQListViewWidget::~ORQListViewWidget() {
@@ -289,7 +295,17 @@ void ORQListViewWidget::onListWidthChanged() {
     if (m_following)
         return;
     // The widget's geometry belongs to its container's layout; what the list asks for with a
-    // new width is that the columns be laid out again.
+    // new width is that the columns be laid out again. Inside an update bracket that waits for
+    // its end: laid out now, the view would walk every row it is about to be reset from, and
+    // walk them all again after the reset.
+    if (m_list->isUpdating()) {
+        m_relayoutAfterUpdate = true;
+        return;
+    }
+    relayoutColumns();
+}
+
+void ORQListViewWidget::relayoutColumns() {
     updateGeometries();
     viewport()->update();
 }

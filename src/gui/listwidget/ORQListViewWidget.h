@@ -57,6 +57,7 @@ private:
     void onListSelectionChanged(int row, bool selected);
     void onListFocusChanged(int row);
     void onListWidthChanged();
+    void relayoutColumns();
     void applyColumn(int column);
     void applyColumns();
     void applySelection();
@@ -69,6 +70,8 @@ private:
     // Set while the widget copies the list's state into the view, so the view's echo of that
     // change is not written back into the list.
     bool m_following = false;
+    // The list asked for its columns to be laid out again while an update was open.
+    bool m_relayoutAfterUpdate = false;
     // Groups the user folded, by id: the tree is rebuilt by every reset (a sort, a refill).
     QSet<int> m_foldedGroups;
 };
