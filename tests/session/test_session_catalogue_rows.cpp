@@ -51,6 +51,16 @@ QStringList distinctCatalogue() {
 
 // Names with accents, lower case and blanks among plain ones, repeated so names tie too; dates
 // and sizes that tie as keys though their texts differ.
+QStringList handWrittenCatalogue() {
+    return {QStringLiteral(R"("a""b",01/01/2020 10:00:00,"1,00")"),
+            QStringLiteral(R"("""",02/01/2020,"")"),
+            QStringLiteral(R"(SP SUL,03/01/2020,5)"),
+            QStringLiteral(R"(,,)"),
+            QStringLiteral(R"(ab,b,"a")"),
+            QStringLiteral(R"("x ""y"" z","1,5",9,extra)"),
+            QStringLiteral(R"(SÃO,"",  7  )")};
+}
+
 QStringList accentedCatalogue() {
     const QStringList names{"SP_CONSTRUTORA_00017",
                             "sp_comercio 17",
@@ -148,6 +158,10 @@ void TestCatalogueRows::sameListAsTheLineByLineFill_data() {
         QTest::newRow("mixed kinds, filtered, column " + c)
             << "pt_BR" << mixed << column << 1 << "A";
         QTest::newRow("nothing matches, column " + c) << "pt_BR" << mixed << column << 1 << "zzz";
+        // Lines as a hand-edited file may hold them: doubled quotes, a field split at a blank,
+        // empty fields, a field that is also part of an earlier one, a fourth field.
+        QTest::newRow("hand-written lines, column " + c)
+            << "pt_BR" << handWrittenCatalogue() << column << 1 << QString();
         // Accented names where the collation decides, in locales that order them differently
         // (Swedish puts Å and Ä after Z, Danish Æ and Ø), and where the month comes first, so
         // some date-times are text and the bare dates fail alike.

@@ -59,46 +59,60 @@ std::atomic<quint64> lastGeneration{0};
 void CatalogueRows::clear() {
     m_decoded = false;
     m_generation = ++lastGeneration;
-    m_text.clear();
-    m_text.squeeze();
-    m_starts.clear();
-    m_starts.shrink_to_fit();
-    m_ends.clear();
-    m_ends.shrink_to_fit();
+    m_lines.clear();
+    m_unquoted.clear();
+    m_unquoted.squeeze();
+    m_fields.clear();
+    m_fields.shrink_to_fit();
 }
 
 bool CatalogueRows::decode(const QStringList& lines) {
     clear();
-    qsizetype characters = 0;
-    for (const QString& line : lines)
-        characters += line.size();
-    m_text.reserve(characters);
-    m_starts.reserve(size_t(lines.size()) * 3);
-    m_ends.reserve(size_t(lines.size()) * 3);
+    m_fields.reserve(size_t(lines.size()) * 3);
     for (const QString& line : lines) {
         bool quoteLeftOpen = false;
         const QStringList record = decodeCatalogueLine(line, &quoteLeftOpen);
-        if (record.size() < 3 || quoteLeftOpen) {
+        if (record.size() < 3 || quoteLeftOpen || line.size() >= qsizetype(Field::Unquoted)) {
             clear();
             return false;
         }
-        // Exactly what FillListItem gives a row: the caption and the next two fields.
+        // Exactly what FillListItem gives a row: the caption and the next two fields. Any
+        // stretch of the line with the field's characters shows the same text, so the search
+        // starts where the last field ended and only falls back to the whole line.
+        qsizetype from = 0;
         for (qsizetype k = 0; k < 3; ++k) {
-            m_starts.push_back(quint32(m_text.size()));
-            m_text += record.at(k);
-            m_ends.push_back(quint32(m_text.size()));
+            const QString& field = record.at(k);
+            qsizetype at = line.indexOf(field, from);
+            if (at < 0)
+                at = line.indexOf(field);
+            if (at >= 0) {
+                m_fields.push_back({quint32(at), quint32(field.size())});
+                from = at + field.size();
+            } else {
+                m_fields.push_back({quint32(m_unquoted.size()) | Field::Unquoted,
+                                    quint32(field.size())});
+                m_unquoted += field;
+            }
         }
     }
-    m_text.squeeze();
+    if (m_unquoted.size() >= qsizetype(Field::Unquoted)) {
+        clear();
+        return false;
+    }
+    m_unquoted.squeeze();
+    m_lines = lines;
     m_decoded = true;
     return true;
 }
 
 QStringView CatalogueRows::text(int position, int column) const {
     const size_t at = size_t(position) * 3 + size_t(column);
-    if (column < 0 || column > 2 || at >= m_starts.size())
+    if (position < 0 || column < 0 || column > 2 || at >= m_fields.size())
         return {};
-    return QStringView(m_text).sliced(m_starts[at], m_ends[at] - m_starts[at]);
+    const Field field = m_fields[at];
+    if (field.start & Field::Unquoted)
+        return QStringView(m_unquoted).sliced(field.start & ~Field::Unquoted, field.length);
+    return QStringView(m_lines[position]).sliced(field.start, field.length);
 }
 
 QStringList CatalogueRows::record(int position) const {

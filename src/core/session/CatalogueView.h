@@ -35,23 +35,32 @@ class CatalogueRows : public RowSource {
 public:
     void clear();
     // Decodes every line; false, leaving nothing decoded, when a line cannot be shown whole
-    // (the line-by-line fill then gives its error).
+    // (the line-by-line fill then gives its error). The rows keep a shallow copy of lines.
     bool decode(const QStringList& lines);
     bool decoded() const { return m_decoded; }
 
     quint64 generation() const override { return m_generation; }
-    int size() const override { return int(m_starts.size() / 3); }
+    int size() const override { return int(m_fields.size() / 3); }
     int subItemCount(int) const override { return 2; }
     QStringView text(int position, int column) const override;
     // The three fields of a row, as the line-by-line fill decodes them.
     QStringList record(int position) const;
 
 private:
+    // Where a decoded field's text is: a stretch of its own line, which nearly every field is
+    // (only a field whose quotes held a doubled quote is not), or else a stretch of m_unquoted.
+    // The catalogue's texts are then held once, in its lines.
+    struct Field {
+        static constexpr quint32 Unquoted = 0x80000000u;
+        quint32 start; // Unquoted set: in m_unquoted
+        quint32 length;
+    };
+
     bool m_decoded = false;
     quint64 m_generation = 0;
-    QString m_text;
-    std::vector<quint32> m_starts; // three per row: where its fields begin
-    std::vector<quint32> m_ends;   // and where they end
+    QStringList m_lines;
+    QString m_unquoted;
+    std::vector<Field> m_fields; // three per row
 };
 
 // Refills the list with a view of these rows, at these positions (ascending, as a filter gives

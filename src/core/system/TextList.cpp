@@ -6,8 +6,9 @@ namespace orq::sys {
 
 namespace {
 
-QStringList splitLines(QStringView text) {
-    QStringList lines;
+// Calls line(start, end) for each line of text, in order.
+template <typename Line>
+void forEachLine(QStringView text, Line line) {
     qsizetype start = 0;
     qsizetype i = 0;
     while (i < text.size()) {
@@ -16,7 +17,7 @@ QStringList splitLines(QStringView text) {
             ++i;
             continue;
         }
-        lines.append(text.sliced(start, i - start).toString());
+        line(start, i);
         ++i;
         if (c == u'\r' && i < text.size() && text[i] == u'\n')
             ++i;
@@ -24,7 +25,19 @@ QStringList splitLines(QStringView text) {
     }
     // A terminator at the very end leaves nothing behind it, and that is no line.
     if (start < text.size())
-        lines.append(text.sliced(start).toString());
+        line(start, text.size());
+}
+
+QStringList splitLines(QStringView text) {
+    // Counted first: a catalogue has 100 000 lines, and a list grown to that by doubling holds
+    // twice its size for a moment.
+    qsizetype count = 0;
+    forEachLine(text, [&](qsizetype, qsizetype) { ++count; });
+    QStringList lines;
+    lines.reserve(count);
+    forEachLine(text, [&](qsizetype start, qsizetype end) {
+        lines.append(text.sliced(start, end - start).toString());
+    });
     return lines;
 }
 
