@@ -7,8 +7,7 @@ namespace orq::sys {
 namespace {
 
 // Calls line(start, end) for each line of text, in order.
-template <typename Line>
-void forEachLine(QStringView text, Line line) {
+template <typename Line> void forEachLine(QStringView text, Line line) {
     qsizetype start = 0;
     qsizetype i = 0;
     while (i < text.size()) {
