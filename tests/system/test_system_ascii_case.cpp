@@ -24,22 +24,22 @@ private slots:
         QTest::addColumn<bool>("found");
         const QString sp = QStringLiteral("SP_CONSTRUTORA_00017");
         QTest::newRow("upper text, lower needle") << sp << QStringLiteral("sp") << true;
-        QTest::newRow("lower text, upper needle") << QStringLiteral("sp_comercio 17")
-                                                  << QStringLiteral("COM") << true;
+        QTest::newRow("lower text, upper needle")
+            << QStringLiteral("sp_comercio 17") << QStringLiteral("COM") << true;
         QTest::newRow("empty needle") << QString() << QString() << true;
-        QTest::newRow("needle longer than text") << QStringLiteral("sp") << QStringLiteral("sp_")
-                                                 << false;
+        QTest::newRow("needle longer than text")
+            << QStringLiteral("sp") << QStringLiteral("sp_") << false;
         // Units one bit away from a letter ("@" is "`" less 0x20) never stand in for it.
         QTest::newRow("@ is not `") << QStringLiteral("a@b") << QStringLiteral("`") << false;
         QTest::newRow("[ is not {") << QStringLiteral("x[y") << QStringLiteral("{") << false;
         QTest::newRow("` found as itself") << QStringLiteral("a`b") << QStringLiteral("`") << true;
         // Only A-Z fold: accented letters and the long s match nothing but themselves.
-        QTest::newRow("accent keeps its case") << QStringLiteral("SÃO JOÃO")
-                                               << QStringLiteral("são") << false;
-        QTest::newRow("accent as typed") << QStringLiteral("São João") << QStringLiteral("SÃO")
-                                         << false;
-        QTest::newRow("long s is not s") << QStringLiteral("\u017F") << QStringLiteral("s")
-                                         << false;
+        QTest::newRow("accent keeps its case")
+            << QStringLiteral("SÃO JOÃO") << QStringLiteral("são") << false;
+        QTest::newRow("accent as typed")
+            << QStringLiteral("São João") << QStringLiteral("SÃO") << false;
+        QTest::newRow("long s is not s")
+            << QStringLiteral("\u017F") << QStringLiteral("s") << false;
         // Matches in the first block, across a block edge, in the tail, at the very end.
         const QString long40 = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyzABCD");
         QTest::newRow("first unit") << long40 << QStringLiteral("0") << true;

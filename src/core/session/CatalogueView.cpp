@@ -89,8 +89,8 @@ bool CatalogueRows::decode(const QStringList& lines) {
                 m_fields.push_back({quint32(at), quint32(field.size())});
                 from = at + field.size();
             } else {
-                m_fields.push_back({quint32(m_unquoted.size()) | Field::Unquoted,
-                                    quint32(field.size())});
+                m_fields.push_back(
+                    {quint32(m_unquoted.size()) | Field::Unquoted, quint32(field.size())});
                 m_unquoted += field;
             }
         }

@@ -26,8 +26,8 @@ namespace detail {
 // The first position in [from, end) whose code unit, with caseBit set, is first; end if none.
 // Setting 0x20 maps 'A'-'Z' onto 'a'-'z' and maps no other code unit onto a lower-case letter,
 // so with caseBit 0x20 and a lower-case first this finds exactly the units that fold to it.
-inline qsizetype findFoldedUnit(const char16_t* text, qsizetype from, qsizetype end,
-                                char16_t first, char16_t caseBit) {
+inline qsizetype findFoldedUnit(const char16_t* text, qsizetype from, qsizetype end, char16_t first,
+                                char16_t caseBit) {
     qsizetype at = from;
 #ifdef __SSE2__
     // Eight units a step: a needle that matches nowhere costs a scan of the text, and a filter
