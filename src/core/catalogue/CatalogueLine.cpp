@@ -39,7 +39,12 @@ QString encodeCatalogueLine(const QStringList& fields) {
 }
 
 QStringList decodeCatalogueLine(QStringView line, bool* quoteLeftOpen) {
-    return sys::splitDelimited(line, u',', quoteLeftOpen);
+    QStringList fields;
+    const bool open =
+        forEachCatalogueField(line, [&](QStringView field) { fields.append(field.toString()); });
+    if (quoteLeftOpen)
+        *quoteLeftOpen = open;
+    return fields;
 }
 
 } // namespace orq

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "system/DelimitedText.h"
+
 #include <QStringList>
+
+#include <utility>
 
 namespace orq {
 
@@ -13,5 +17,10 @@ QString encodeCatalogueLine(const QStringList& fields);
 // quoteLeftOpen, when given, tells whether the last field's quote was never closed, as happens
 // to a line cut short.
 QStringList decodeCatalogueLine(QStringView line, bool* quoteLeftOpen = nullptr);
+
+// The same fields without a copy of each: see sys::forEachDelimited.
+template <typename Field> bool forEachCatalogueField(QStringView line, Field&& field) {
+    return sys::forEachDelimited(line, u',', std::forward<Field>(field));
+}
 
 } // namespace orq

@@ -70,34 +70,31 @@ bool CatalogueRows::decode(const QStringList& lines) {
     clear();
     m_fields.reserve(size_t(lines.size()) * 3);
     for (const QString& line : lines) {
-        bool quoteLeftOpen = false;
-        const QStringList record = decodeCatalogueLine(line, &quoteLeftOpen);
-        if (record.size() < 3 || quoteLeftOpen || line.size() >= qsizetype(Field::Unquoted)) {
+        if (line.size() >= qsizetype(Field::Unquoted)) {
             clear();
             return false;
         }
-        // Exactly what FillListItem gives a row: the caption and the next two fields. Any
-        // stretch of the line with the field's characters shows the same text, so the search
-        // starts where the last field ended and only falls back to the whole line.
-        qsizetype from = 0;
-        for (qsizetype k = 0; k < 3; ++k) {
-            const QString& field = record.at(k);
-            qsizetype at = line.indexOf(field, from);
-            if (at < 0)
-                at = line.indexOf(field);
-            if (at >= 0) {
-                m_fields.push_back({quint32(at), quint32(field.size())});
-                from = at + field.size();
+        // Exactly what FillListItem gives a row: the caption and the next two fields.
+        int count = 0;
+        const char16_t* const begin = QStringView(line).utf16();
+        const bool quoteLeftOpen = forEachCatalogueField(line, [&](QStringView field) {
+            if (count++ >= 3)
+                return;
+            const char16_t* at = field.utf16();
+            if (field.isEmpty()) {
+                m_fields.push_back({0, 0});
+            } else if (at >= begin && at + field.size() <= begin + line.size()) {
+                m_fields.push_back({quint32(at - begin), quint32(field.size())});
             } else {
                 m_fields.push_back(
                     {quint32(m_unquoted.size()) | Field::Unquoted, quint32(field.size())});
                 m_unquoted += field;
             }
+        });
+        if (count < 3 || quoteLeftOpen || m_unquoted.size() >= qsizetype(Field::Unquoted)) {
+            clear();
+            return false;
         }
-    }
-    if (m_unquoted.size() >= qsizetype(Field::Unquoted)) {
-        clear();
-        return false;
     }
     m_unquoted.squeeze();
     m_lines = lines;

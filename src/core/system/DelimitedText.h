@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <QStringView>
 
@@ -21,5 +22,71 @@ constexpr bool isBlank(QChar c) {
 // quoteLeftOpen, when given, tells whether a quoted item ran to the end of the text without its
 // closing quote: the text was most likely cut short.
 QStringList splitDelimited(QStringView text, QChar delimiter, bool* quoteLeftOpen = nullptr);
+
+// The same split without a copy of each item: item(view) is called for each, in order, where
+// view is a stretch of text, unless the item's doubled quotes were undone (it then views a
+// scratch text, valid during the call). Returns whether a quote was left open.
+template <typename Item> bool forEachDelimited(QStringView text, QChar delimiter, Item&& item) {
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        text = text.first(nul);
+    const qsizetype end = text.size();
+    const QChar quote = u'"';
+    bool open = false;
+    qsizetype p = 0;
+    QString unescaped;
+    const auto skipBlanks = [&] {
+        while (p < end && isBlank(text[p]))
+            ++p;
+    };
+
+    skipBlanks();
+    while (p < end) {
+        if (text[p] == quote) {
+            ++p;
+            const qsizetype close = text.indexOf(quote, p);
+            if (close < 0) {
+                item(text.sliced(p));
+                p = end;
+                open = true;
+            } else if (close + 1 == end || text[close + 1] != quote) {
+                item(text.sliced(p, close - p));
+                p = close + 1;
+            } else {
+                // A doubled quote stands for one: only such an item is put together.
+                unescaped.clear();
+                for (;;) {
+                    const qsizetype next = text.indexOf(quote, p);
+                    if (next < 0) {
+                        unescaped += text.sliced(p);
+                        p = end;
+                        open = true;
+                        break;
+                    }
+                    unescaped += text.sliced(p, next - p);
+                    p = next + 1;
+                    if (p == end || text[p] != quote)
+                        break;
+                    unescaped += quote;
+                    ++p;
+                }
+                item(QStringView(unescaped));
+            }
+        } else {
+            const qsizetype start = p;
+            while (p < end && !isBlank(text[p]) && text[p] != delimiter)
+                ++p;
+            item(text.sliced(start, p - start));
+        }
+        skipBlanks();
+        if (p < end && text[p] == delimiter) {
+            ++p;
+            if (p == end)
+                item(QStringView());
+            skipBlanks();
+        }
+    }
+    return open;
+}
 
 } // namespace orq::sys
