@@ -2,6 +2,7 @@
 
 #include "system/AsciiCase.h"
 #include "system/Error.h"
+#include "system/Process.h"
 
 #include <QCollator>
 
@@ -497,6 +498,7 @@ void TORQListView::PrepareSourceKeyRanks() {
     cache.worker =
         std::async(std::launch::async, [source, wanted, promises = std::move(promises),
                                         settings = m_settings.withOwnCollator()]() mutable {
+            sys::runBelowNormalPriority();
             for (size_t i = 0; i < wanted.size(); ++i) {
                 try {
                     SourceColumnRanks made;

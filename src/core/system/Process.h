@@ -35,4 +35,9 @@ Status startDetached(const QString& nativeProgram, const QStringList& arguments 
 // one stuck in the kernel. Returns whether any program matched.
 bool KillProcessByName(const QString& program);
 
+// Lets the calling thread yield to the rest of the program: work done ahead of need (sort keys
+// for a column nobody has clicked yet) must not slow the window down, on a machine with as
+// few cores as this program's users have. Best effort: nothing is reported.
+void runBelowNormalPriority();
+
 } // namespace orq::sys

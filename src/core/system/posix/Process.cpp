@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -450,6 +451,11 @@ bool KillProcessByName(const QString& program) {
     for (Target& target : targets)
         release(target);
     return true;
+}
+
+void runBelowNormalPriority() {
+    // Linux keeps a nice value per thread, named by its thread id.
+    setpriority(PRIO_PROCESS, id_t(gettid()), 10);
 }
 
 } // namespace orq::sys
