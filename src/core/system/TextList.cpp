@@ -6,37 +6,37 @@ namespace orq::sys {
 
 namespace {
 
-// Calls line(start, end) for each line of text, in order.
-template <typename Line> void forEachLine(QStringView text, Line line) {
+// Calls line(start, end) for each line of text (units of a text, or bytes of an encoding in
+// which CR and LF are single bytes), in order.
+template <typename Units, typename Line> void forEachLine(const Units& text, Line line) {
+    const qsizetype size = text.size();
     qsizetype start = 0;
     qsizetype i = 0;
-    while (i < text.size()) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') {
+    while (i < size) {
+        const auto c = text[i];
+        if (c != '\r' && c != '\n') {
             ++i;
             continue;
         }
         line(start, i);
         ++i;
-        if (c == u'\r' && i < text.size() && text[i] == u'\n')
+        if (c == '\r' && i < size && text[i] == '\n')
             ++i;
         start = i;
     }
     // A terminator at the very end leaves nothing behind it, and that is no line.
-    if (start < text.size())
-        line(start, text.size());
+    if (start < size)
+        line(start, size);
 }
 
-QStringList splitLines(QStringView text) {
-    // Counted first: a catalogue has 100 000 lines, and a list grown to that by doubling holds
-    // twice its size for a moment.
+// Lines from text, each made by make(start, end). Counted first: a catalogue has 100 000
+// lines, and a list grown to that by doubling holds twice its size for a moment.
+template <typename Units, typename Make> QStringList splitLines(const Units& text, Make make) {
     qsizetype count = 0;
     forEachLine(text, [&](qsizetype, qsizetype) { ++count; });
     QStringList lines;
     lines.reserve(count);
-    forEachLine(text, [&](qsizetype start, qsizetype end) {
-        lines.append(text.sliced(start, end - start).toString());
-    });
+    forEachLine(text, [&](qsizetype start, qsizetype end) { lines.append(make(start, end)); });
     return lines;
 }
 
@@ -69,13 +69,31 @@ QByteArray TextList::toBytes() const {
 void TextList::setFromBytes(QByteArrayView bytes) {
     qsizetype markLength = 0;
     const TextEncoding encoding = detectEncoding(bytes, &markLength);
-    QString text = decodeText(bytes.sliced(markLength), encoding);
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    if (nul >= 0)
-        text.truncate(nul);
-    lines = splitLines(text);
+    bytes = bytes.sliced(markLength);
+    qsizetype nul = -1;
+    bool afterTerminator = false;
+    if (encoding == TextEncoding::Ansi) {
+        // One byte a character, NUL, CR and LF among them: the bytes are split, and each line
+        // decoded into its own text, with no decoded copy of the whole file on the way.
+        nul = bytes.indexOf('\0');
+        if (nul >= 0)
+            bytes.truncate(nul);
+        lines = splitLines(bytes, [&](qsizetype start, qsizetype end) {
+            return decodeAnsi(bytes.sliced(start, end - start));
+        });
+        afterTerminator = bytes.isEmpty() || bytes.back() == '\r' || bytes.back() == '\n';
+    } else {
+        QString text = decodeText(bytes, encoding);
+        nul = text.indexOf(QChar(u'\0'));
+        if (nul >= 0)
+            text.truncate(nul);
+        const QStringView view(text);
+        lines = splitLines(view, [&](qsizetype start, qsizetype end) {
+            return view.sliced(start, end - start).toString();
+        });
+        afterTerminator = text.isEmpty() || text.endsWith(u'\r') || text.endsWith(u'\n');
+    }
     // The NUL is in the last line, unless a terminator ended that one right before it.
-    const bool afterTerminator = text.isEmpty() || text.endsWith(u'\r') || text.endsWith(u'\n');
     m_nulLine = nul < 0 ? 0 : lines.size() + (afterTerminator ? 1 : 0);
     m_encoding = encoding;
     m_loaded = true;
