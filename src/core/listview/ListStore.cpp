@@ -233,26 +233,12 @@ int ListStore::sourcePosition(int index) const {
 
 void ListStore::showSourceRows(std::shared_ptr<const RowSource> source,
                                std::vector<int> positions) {
-    const bool bracketed = m_updateCount > 0;
-    if (bracketed)
-        touch();
-    else
-        emit rowsAboutToBeReset();
-    ++m_revision;
-    m_rows.clear();
-    m_rows.resize(positions.size());
-    m_positions = std::move(positions);
-    m_source = std::move(source);
-    m_sourceRowsChecked = false;
-    m_selectedCount = 0;
-    m_pendingVisible = nullptr;
-    const bool hadFocus = m_focused != nullptr;
-    m_focused = nullptr;
-    if (!bracketed) {
-        emit rowsReset();
-        if (hadFocus)
-            emit focusedRowChanged(-1);
-    }
+    resetRows([&] {
+        m_rows.clear();
+        m_rows.resize(positions.size());
+        m_positions = std::move(positions);
+        m_source = std::move(source);
+    });
 }
 
 void ListStore::reorderRows(const std::vector<int>& order, bool reverse) {
@@ -324,25 +310,32 @@ std::vector<std::unique_ptr<ListRow>> ListStore::detachRows(bool makeEveryRow) {
     std::vector<std::unique_ptr<ListRow>> gone;
     if (m_rows.empty())
         return gone;
+    resetRows([&] {
+        // Rows of the source view not made yet need no release unless the caller wants them all.
+        if (makeEveryRow) {
+            for (int i = 0; i < rowCount(); ++i)
+                if (!m_rows[size_t(i)])
+                    materialize(i);
+        }
+        gone.swap(m_rows);
+        m_positions.clear();
+        m_source.reset();
+        for (const std::unique_ptr<ListRow>& row : gone)
+            if (row)
+                row->m_owner = nullptr;
+    });
+    return gone;
+}
+
+template <typename Change> void ListStore::resetRows(Change&& change) {
     ++m_revision;
     const bool bracketed = m_updateCount > 0;
     if (bracketed)
         touch();
     else
         emit rowsAboutToBeReset();
-    // Rows of the source view not made yet need no release unless the caller wants them all.
-    if (makeEveryRow) {
-        for (int i = 0; i < rowCount(); ++i)
-            if (!m_rows[size_t(i)])
-                materialize(i);
-    }
-    gone.swap(m_rows);
-    m_positions.clear();
-    m_source.reset();
+    change();
     m_sourceRowsChecked = false;
-    for (const std::unique_ptr<ListRow>& row : gone)
-        if (row)
-            row->m_owner = nullptr;
     m_selectedCount = 0;
     m_pendingVisible = nullptr;
     const bool hadFocus = m_focused != nullptr;
@@ -352,7 +345,6 @@ std::vector<std::unique_ptr<ListRow>> ListStore::detachRows(bool makeEveryRow) {
         if (hadFocus)
             emit focusedRowChanged(-1);
     }
-    return gone;
 }
 
 void ListStore::setCapacity(int rows) {

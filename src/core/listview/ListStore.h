@@ -302,6 +302,9 @@ private:
     // Removes every row, the view emptied once; with makeEveryRow, rows not made yet are made
     // first so the caller gets them all.
     std::vector<std::unique_ptr<ListRow>> detachRows(bool makeEveryRow);
+    // Every row replaced by change(), the view told of it once (at the end of an open update)
+    // and every mark taken off.
+    template <typename Change> void resetRows(Change&& change);
 
     // A null entry is a row of the source view not made yet: positions[i] says which.
     mutable std::vector<std::unique_ptr<ListRow>> m_rows;
