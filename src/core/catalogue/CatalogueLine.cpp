@@ -9,7 +9,7 @@ namespace {
 // Whatever the split would cut the field at, or read as a quote of its own.
 bool needsQuotes(const QString& field) {
     for (QChar c : field) {
-        if (sys::isBlank(c) || c == u'"' || c == u',')
+        if (sys::isBlank(c) || c == u'"' || c == catalogueSeparator)
             return true;
     }
     return false;
@@ -21,7 +21,7 @@ QString encodeCatalogueLine(const QStringList& fields) {
     QString line;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
-            line += u',';
+            line += QChar(catalogueSeparator);
         const QString& field = fields[i];
         if (needsQuotes(field)) {
             line += u'"';
@@ -39,12 +39,7 @@ QString encodeCatalogueLine(const QStringList& fields) {
 }
 
 QStringList decodeCatalogueLine(QStringView line, bool* quoteLeftOpen) {
-    QStringList fields;
-    const bool open =
-        forEachCatalogueField(line, [&](QStringView field) { fields.append(field.toString()); });
-    if (quoteLeftOpen)
-        *quoteLeftOpen = open;
-    return fields;
+    return sys::splitDelimited(line, catalogueSeparator, quoteLeftOpen);
 }
 
 } // namespace orq

@@ -8,6 +8,9 @@
 
 namespace orq {
 
+// What separates the fields of a catalogue line.
+inline constexpr char16_t catalogueSeparator = u',';
+
 // One base record is kept only as its encoded catalogue line: comma-separated fields, a field
 // quoted when it holds a blank (codes 1 to 32), a double quote or a comma.
 QString encodeCatalogueLine(const QStringList& fields);
@@ -20,7 +23,7 @@ QStringList decodeCatalogueLine(QStringView line, bool* quoteLeftOpen = nullptr)
 
 // The same fields without a copy of each: see sys::forEachDelimited.
 template <typename Field> bool forEachCatalogueField(QStringView line, Field&& field) {
-    return sys::forEachDelimited(line, u',', std::forward<Field>(field));
+    return sys::forEachDelimited(line, catalogueSeparator, std::forward<Field>(field));
 }
 
 } // namespace orq
