@@ -142,6 +142,13 @@ void ORQListViewModel::setDataHook(DataHook hook) {
 }
 
 QModelIndex ORQListViewModel::index(int row, int column, const QModelIndex& parent) const {
+    // The view asks this of every row each time it lays the list out.
+    if (!m_grouped) {
+        if (parent.isValid() || row < 0 || row >= m_store.rowCount() || column < 0 ||
+            column >= m_store.columnCount())
+            return {};
+        return createIndex(row, column, quintptr(0));
+    }
     if (row < 0 || column < 0 || column >= m_store.columnCount() || row >= rowCount(parent))
         return {};
     if (!parent.isValid())
@@ -233,16 +240,22 @@ bool ORQListViewModel::setData(const QModelIndex& index, const QVariant& value, 
 }
 
 Qt::ItemFlags ORQListViewModel::flags(const QModelIndex& index) const {
+    // Asked of every row at each layout, as whether it can have children.
+    constexpr Qt::ItemFlags rowFlags =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const bool checkable = index.column() == 0 && m_store.checkBoxes();
+    if (!m_grouped) {
+        if (index.model() != this || index.row() < 0 || index.row() >= m_store.rowCount())
+            return Qt::NoItemFlags;
+        return checkable ? rowFlags | Qt::ItemIsUserCheckable : rowFlags;
+    }
     // A group's header row is reached by the keyboard (to fold it) but is not a row to choose.
-    if (m_grouped && groupAt(index))
+    if (groupAt(index))
         return Qt::ItemIsEnabled;
     const int row = listRowOf(index);
     if (row < 0 || row >= m_store.rowCount())
         return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() == 0 && m_store.checkBoxes())
-        flags |= Qt::ItemIsUserCheckable;
-    return flags;
+    return checkable ? rowFlags | Qt::ItemIsUserCheckable : rowFlags;
 }
 
 QVariant ORQListViewModel::headerData(int section, Qt::Orientation orientation, int role) const {
