@@ -2,7 +2,8 @@
 // header click to the repaint, a typed letter to the repaint, and the peak memory, with a root
 // whose catalogue has many lines. Every figure is read off the X server (the window's pixels,
 // polled) and /proc; keys and clicks go in through XTest. Beside each, a floor measured the
-// same way in the same run: `cat` of the catalogue plus the start of an empty Qt window.
+// same way in the same run: `cat` of the catalogue plus the start of an empty Qt window, and
+// the toolkit's own list of as many rows (empty_window --list), refilled by a letter.
 //
 // window_timing PROGRAM EMPTY_WINDOW OUT.json [LINES] [RUNS]
 // Needs an X display (scripts/bench.sh runs it under Xvfb, without a window manager).
@@ -177,6 +178,11 @@ public:
     int width(Window window) {
         XWindowAttributes attributes;
         return XGetWindowAttributes(m_display, window, &attributes) ? attributes.width : 0;
+    }
+
+    int height(Window window) {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(m_display, window, &attributes) ? attributes.height : 0;
     }
 
     void click(Window window, int x, int y) {
@@ -385,7 +391,21 @@ int main(int argc, char** argv) {
         figures["dataKey"].push_back(toRepaint(
             x, window.window, [&] { x.type('s'); }, "the letter after the date sort"));
         figures["memory"].push_back(peakKiB(window.pid) / 1024.0);
+        const int windowWidth = x.width(window.window);
+        const int windowHeight = x.height(window.window);
         stop(window.pid);
+
+        // The toolkit's own list of as many rows, in a window of the program's size: a letter
+        // that refills it, and its peak memory.
+        const Started list =
+            startToFirstFrame(x, {emptyWindow.string(), "--list", std::to_string(lines),
+                                  std::to_string(windowWidth), std::to_string(windowHeight)});
+        settle(x, list.window);
+        x.moveTo(list.window, 300, 300);
+        figures["listFloor"].push_back(toRepaint(
+            x, list.window, [&] { x.type('s'); }, "the bare list's letter"));
+        figures["listMemoryFloor"].push_back(peakKiB(list.pid) / 1024.0);
+        stop(list.pid);
     }
     fs::remove_all(work);
 
@@ -400,6 +420,10 @@ int main(int argc, char** argv) {
         {"BM_DateHeaderClickRepaint", "data", "frameFloor", "ms"},
         {"BM_DateSortedKeystrokeRepaint", "dataKey", "frameFloor", "ms"},
         {"BM_PeakMemory", "memory", "memoryFloor", "MB"},
+        // What the toolkit's own list of as many rows costs: the part of a keystroke and of the
+        // memory that any program showing them in a QTreeView pays.
+        {"BM_ToolkitListKeystrokeRepaint", "listFloor", "frameFloor", "ms"},
+        {"BM_ToolkitListPeakMemory", "listMemoryFloor", "memoryFloor", "MB"},
     };
     std::ostringstream json;
     json << "{\"context\": {\"runs\": " << runs << "}, \"benchmarks\": [\n";
