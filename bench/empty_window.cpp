@@ -5,8 +5,9 @@
 //
 // empty_window --list N [WIDTH HEIGHT]: the toolkit's own list at the program's size. A line box
 // over a QTreeView set up as the program's list (flat, uniform rows, three columns) of N rows whose
-// texts are made as they are painted; each letter typed resets the model to one row fewer, as
-// a filter refills the list. A letter typed into it is the floor of a keystroke that refills a
+// texts are made as they are painted; each letter typed resets the model to one row fewer, its
+// rows numbered from further on so that every painted row changes, as a filter refills the
+// list. A letter typed into it is the floor of a keystroke that refills a
 // list of N rows, and its peak the floor of such a list's memory.
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -27,6 +28,7 @@ public:
     void refill() {
         beginResetModel();
         m_rows = m_rows > 0 ? m_rows - 1 : 0;
+        m_first += 7;
         endResetModel();
     }
 
@@ -39,12 +41,14 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole)
             return {};
-        return index.column() == 0 ? QStringLiteral("SP_CONSTRUTORA_%1").arg(index.row())
-                                   : QString::number(index.row());
+        const int number = m_first + index.row();
+        return index.column() == 0 ? QStringLiteral("SP_CONSTRUTORA_%1").arg(number)
+                                   : QString::number(number);
     }
 
 private:
     int m_rows;
+    int m_first = 0;
 };
 
 } // namespace
