@@ -35,6 +35,8 @@ private slots:
     void rebuiltRowsCarryTheirFieldsButNoMarks();
     void checkedStateSurvivesWithoutNotifying();
     void manyRowsSortLikeTheirValues();
+    void ranksFollowTheCollator_data();
+    void ranksFollowTheCollator();
     void manyDateTimesSortByInstant();
 };
 
@@ -525,6 +527,69 @@ void TestListViewSort::checkedStateSurvivesWithoutNotifying() {
         list->row(0).setChecked(!list->row(0).checked());
         QCOMPARE(checkEvents, 1);
     }
+}
+
+void TestListViewSort::ranksFollowTheCollator_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("texts");
+
+    // Names as real catalogues mix them: upper-case ASCII, lower case with a blank, accented
+    // words, and pieces the locales order differently (Swedish Å after Z, Danish "aa", Czech
+    // "ch", German ß, French accents read backwards), joined at random so that ASCII texts
+    // and accented ones land between each other, tie with each other (a letter case apart)
+    // and share prefixes.
+    const QStringList pieces =
+        QString::fromUtf8("SP_CONSTRUTORA_|sp_comercio |Construções São João SP |Água|"
+                          "agua|AGUA|Ångström|Zebra|zebra|Øre|Ære|aa|Aalborg|ch|Chata|"
+                          "cote|côte|coté|côté|Straße|Strasse|a-b|ab|a b|a_b|~|1|10|9|"
+                          "00017| |é|E|e|ª|ﬁ")
+            .split(u'|');
+    QStringList texts;
+    quint32 state = 12345;
+    const auto next = [&state](quint32 below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % below;
+    };
+    for (const QString& piece : pieces)
+        texts << piece;
+    while (texts.size() < 400) {
+        QString text;
+        for (quint32 parts = 1 + next(3); parts > 0; --parts)
+            text += pieces[qsizetype(next(quint32(pieces.size())))];
+        texts << (next(4) == 0 ? text.toUpper() : text);
+    }
+    // Numbers and dates have typed keys of their own.
+    texts.removeIf([](const QString& text) { return SortKeyText(text, ptBR()) != text; });
+    for (const char* locale : {"pt_BR", "en_US", "de_DE", "fr_FR", "sv_SE", "da_DK", "cs_CZ"})
+        QTest::newRow(locale) << locale << texts;
+    QTest::newRow("ASCII only") << "pt_BR"
+                                << texts.filter(QRegularExpression(QStringLiteral("^[ -~]*$")));
+    QTest::newRow("none ASCII") << "pt_BR"
+                                << texts.filter(QRegularExpression(QStringLiteral("[^ -~]")));
+}
+
+void TestListViewSort::ranksFollowTheCollator() {
+    // Two texts must rank as the locale's collation (case ignored) compares them, whichever
+    // form each key takes.
+    QFETCH(QString, locale);
+    QFETCH(QStringList, texts);
+    const sys::RegionalSettings& settings = settingsFor(locale);
+    auto list = makeBaseList(settings);
+    const KeyRanks ranks = list->MakeKeyRanks(
+        int(texts.size()), [&](int i) { return QStringView(texts[qsizetype(i)]); });
+    QCOMPARE(qsizetype(ranks.rank.size()), texts.size());
+    const auto sign = [](int value) { return (value > 0) - (value < 0); };
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        for (qsizetype j = 0; j < texts.size(); ++j) {
+            const int byRank = sign(ranks.rank[size_t(i)] - ranks.rank[size_t(j)]);
+            const int byCollator = sign(settings.compareIgnoreCase(texts[i], texts[j]));
+            if (byRank != byCollator)
+                QFAIL(qPrintable(QStringLiteral("\"%1\" against \"%2\": ranks say %3, the "
+                                                "collator %4")
+                                     .arg(texts[i], texts[j])
+                                     .arg(byRank)
+                                     .arg(byCollator)));
+        }
 }
 
 void TestListViewSort::manyRowsSortLikeTheirValues() {

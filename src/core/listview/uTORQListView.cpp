@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -62,10 +63,11 @@ bool allDigits(QStringView key) {
 }
 
 // One text on its way to a rank: its key, viewed in the source's text when the text is its own
-// key, else in the builder's buffer of typed keys.
+// key, else in the builder's buffer of typed keys, and where its compared form is.
 struct Keyed {
     QStringView key;
     int position;
+    int form = 0; // Way::Keys: an ASCII key's index, or ~index of a collation key
 };
 
 // How keys compare. Every way gives the locale's collation order of the keys.
@@ -73,46 +75,97 @@ enum class Way {
     // Keys made of the digits 0-9 only (numbers and dates, the usual case in the date and
     // size columns): the collation orders them digit by digit, as a plain comparison does.
     Plain,
-    // Keys of printable ASCII only, in a locale that orders such texts one character at a
-    // time (see AsciiCollation): each character's weight, compared byte by byte. The
-    // collator's own keys would give the same order at several times the cost.
-    AsciiKeys,
-    // Collation keys made once per text: comparing two is a byte comparison, where the
-    // collator would redo the locale's work at every comparison.
-    SortKeys,
+    // Keys made once per text, each compared with its own kind by bytes: a key of printable
+    // ASCII, in a locale that orders such texts one character at a time (see AsciiCollation),
+    // as each character's weight, at a fraction of the cost and size of the collator's key;
+    // any other as the collator's key. A text of each kind goes to the collator itself.
+    Keys,
     // Qt's C-locale collator ignores case when comparing but builds case-sensitive sort
     // keys, so there the texts themselves are compared.
     Collator,
 };
 
-Way wayFor(const sys::RegionalSettings& settings, bool keysAllDigits, bool keysAllAscii) {
+Way wayFor(const sys::RegionalSettings& settings, bool keysAllDigits) {
     if (keysAllDigits)
         return Way::Plain;
-    if (settings.locale().language() == QLocale::C)
-        return Way::Collator;
-    return keysAllAscii && settings.asciiCollation() ? Way::AsciiKeys : Way::SortKeys;
+    return settings.locale().language() == QLocale::C ? Way::Collator : Way::Keys;
 }
 
-// The keys of every text in the form the comparison reads, indexed by position.
+// The keys of every text in the form the comparison reads.
 struct KeyForms {
     Way way;
     const QCollator& collator;
     std::vector<QCollatorSortKey> collationKeys;
-    std::string weights;                     // every ASCII key's weights, end to end
-    std::vector<std::string_view> asciiKeys; // into weights
+    std::string weights; // every ASCII key's weights, end to end
+    struct Span {
+        quint32 start;
+        quint32 size;
+    };
+    std::vector<Span> asciiKeys; // into weights
+
+    std::string_view ascii(const Keyed& k) const {
+        const Span span = asciiKeys[size_t(k.form)];
+        return {weights.data() + span.start, span.size};
+    }
 
     int compare(const Keyed& a, const Keyed& b) const {
         switch (way) {
         case Way::Plain:
             return a.key.compare(b.key);
-        case Way::AsciiKeys:
-            return asciiKeys[size_t(a.position)].compare(asciiKeys[size_t(b.position)]);
-        case Way::SortKeys:
-            return collationKeys[size_t(a.position)].compare(collationKeys[size_t(b.position)]);
+        case Way::Keys:
+            if (a.form >= 0 && b.form >= 0)
+                return ascii(a).compare(ascii(b));
+            if (a.form < 0 && b.form < 0)
+                return collationKeys[size_t(~a.form)].compare(collationKeys[size_t(~b.form)]);
+            break;
         case Way::Collator:
             break;
         }
         return collator.compare(a.key, b.key);
+    }
+
+    // Makes every text's key in the Keys way.
+    void make(std::vector<Keyed>& keyed, const sys::AsciiCollation* asciiCollation) {
+        size_t asciiCount = 0;
+        size_t asciiTotal = 0;
+        for (Keyed& k : keyed) {
+            k.form = asciiCollation && allAscii(k.key) ? 0 : -1;
+            if (k.form == 0) {
+                ++asciiCount;
+                asciiTotal += size_t(k.key.size());
+            }
+        }
+        if (asciiTotal > std::numeric_limits<quint32>::max()) // past what a span can reach
+            return make(keyed, nullptr);
+        weights.reserve(asciiTotal);
+        asciiKeys.reserve(asciiCount);
+        collationKeys.reserve(keyed.size() - asciiCount);
+        for (Keyed& k : keyed) {
+            if (k.form == 0) {
+                k.form = int(asciiKeys.size());
+                asciiKeys.push_back({quint32(weights.size()), quint32(k.key.size())});
+                asciiCollation->appendKey(k.key, weights);
+            } else {
+                k.form = ~int(collationKeys.size());
+                collationKeys.push_back(collator.sortKey(k.key.toString()));
+            }
+        }
+    }
+
+    void sort(std::vector<Keyed>& keyed) const {
+        const auto less = [this](const Keyed& a, const Keyed& b) { return compare(a, b) < 0; };
+        if (way != Way::Keys) {
+            std::sort(keyed.begin(), keyed.end(), less);
+            return;
+        }
+        // Each kind sorted by its own keys, then merged: only the merge asks the collator, at
+        // most once a text, where a sort of both kinds together would ask it for a good part of
+        // its comparisons. A merge also stays within the list whatever its comparisons answer.
+        const auto collated =
+            std::partition(keyed.begin(), keyed.end(), [](const Keyed& k) { return k.form >= 0; });
+        std::sort(keyed.begin(), collated, less);
+        std::sort(collated, keyed.end(), less);
+        std::inplace_merge(keyed.begin(), collated, keyed.end(), less);
     }
 };
 
@@ -339,63 +392,37 @@ KeyRanks makeKeyRanks(const sys::RegionalSettings& settings, int count,
                       const std::function<QStringView(int)>& textAt) {
     // Keys first, in order: the first text that is no valid key is the one reported. A text
     // that is its own key (a name) is not copied; typed keys (dates, numbers) share one buffer,
-    // so 100 000 keys cost no allocation each.
-    struct Where {
-        QStringView text; // the text, when it is its own key
-        qsizetype typedAt = -1;
-        qsizetype typedSize = 0;
+    // so 100 000 keys cost no allocation each. The buffer grows as they are made, so their
+    // views are taken once it is whole.
+    std::vector<Keyed> keyed(static_cast<size_t>(count), Keyed{{}, 0});
+    struct TypedSpan {
+        int position;
+        qsizetype start;
+        qsizetype size;
     };
-    std::vector<Where> where(static_cast<size_t>(count));
+    std::vector<TypedSpan> typedSpans;
     QString typed;
     QString key;
-    bool keysAllDigits = true;
-    bool keysAllAscii = true;
     for (int i = 0; i < count; ++i) {
         const QStringView text = textAt(i);
-        QStringView made = text;
-        Where& w = where[size_t(i)];
+        keyed[size_t(i)].position = i;
         if (typedSortKey(text, settings, key)) {
-            w.typedAt = typed.size();
-            w.typedSize = key.size();
+            typedSpans.push_back({i, typed.size(), key.size()});
             typed += key;
-            made = key;
         } else {
-            w.text = text;
+            keyed[size_t(i)].key = text;
         }
-        keysAllDigits = keysAllDigits && allDigits(made);
-        keysAllAscii = keysAllAscii && allAscii(made);
     }
-    std::vector<Keyed> keyed(static_cast<size_t>(count), Keyed{{}, 0});
-    for (int i = 0; i < count; ++i) {
-        const Where& w = where[size_t(i)];
-        keyed[size_t(i)] = {
-            w.typedAt >= 0 ? QStringView(typed).sliced(w.typedAt, w.typedSize) : w.text, i};
-    }
-    where = {};
+    for (const TypedSpan& span : typedSpans)
+        keyed[size_t(span.position)].key = QStringView(typed).sliced(span.start, span.size);
+    typedSpans = {};
+    const bool keysAllDigits =
+        std::all_of(keyed.begin(), keyed.end(), [](const Keyed& k) { return allDigits(k.key); });
 
-    KeyForms forms{wayFor(settings, keysAllDigits, keysAllAscii), settings.collator(), {}, {}, {}};
-    if (forms.way == Way::SortKeys) {
-        forms.collationKeys.reserve(size_t(count));
-        for (const Keyed& k : keyed)
-            forms.collationKeys.push_back(forms.collator.sortKey(k.key.toString()));
-    }
-    if (forms.way == Way::AsciiKeys) {
-        const sys::AsciiCollation& ascii = *settings.asciiCollation();
-        size_t total = 0;
-        for (const Keyed& k : keyed)
-            total += size_t(k.key.size());
-        forms.weights.reserve(total);
-        for (const Keyed& k : keyed)
-            ascii.appendKey(k.key, forms.weights);
-        forms.asciiKeys.reserve(size_t(count));
-        size_t at = 0;
-        for (const Keyed& k : keyed) {
-            forms.asciiKeys.emplace_back(forms.weights.data() + at, size_t(k.key.size()));
-            at += size_t(k.key.size());
-        }
-    }
-    std::sort(keyed.begin(), keyed.end(),
-              [&](const Keyed& a, const Keyed& b) { return forms.compare(a, b) < 0; });
+    KeyForms forms{wayFor(settings, keysAllDigits), settings.collator(), {}, {}, {}};
+    if (forms.way == Way::Keys)
+        forms.make(keyed, settings.asciiCollation());
+    forms.sort(keyed);
     KeyRanks ranks;
     ranks.rank.resize(size_t(count));
     int rank = 0;
