@@ -80,10 +80,16 @@ QByteArray encodeAnsi(QStringView text) {
 }
 
 QString decodeAnsi(QByteArrayView bytes) {
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
+    // Qt widens Latin-1 many bytes a step; only a text holding one of the 32 bytes where the code
+    // page differs from it is gone over again. Most catalogue lines hold none.
+    QString text = QString::fromLatin1(bytes);
+    bool differs = false;
     for (char b : bytes)
-        *out++ = QChar(ansiToUnicode(uchar(b)));
+        differs |= uchar(b) - 0x80u < 0x20u;
+    if (differs) {
+        for (QChar& c : text)
+            c = QChar(ansiToUnicode(uchar(c.unicode())));
+    }
     return text;
 }
 

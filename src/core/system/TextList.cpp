@@ -2,6 +2,9 @@
 
 #include "system/FileSystem.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace orq::sys {
 
 namespace {
@@ -27,6 +30,32 @@ template <typename Units, typename Line> void forEachLine(const Units& text, Lin
     // A terminator at the very end leaves nothing behind it, and that is no line.
     if (start < size)
         line(start, size);
+}
+
+// The same for bytes, which the C library searches many a step: a catalogue of 100 000 lines
+// is split in a few milliseconds. The next CR and the next LF are each looked for once, so a
+// file with only one kind of terminator is not searched to its end at every line.
+template <typename Line> void forEachLine(const QByteArrayView& text, Line line) {
+    const char* const begin = text.data();
+    const qsizetype size = text.size();
+    const auto next = [&](char terminator, qsizetype from) {
+        const void* at = std::memchr(begin + from, terminator, size_t(size - from));
+        return at ? qsizetype(static_cast<const char*>(at) - begin) : size;
+    };
+    qsizetype nextCr = -1;
+    qsizetype nextLf = -1;
+    qsizetype start = 0;
+    while (start < size) {
+        if (nextCr < start)
+            nextCr = next('\r', start);
+        if (nextLf < start)
+            nextLf = next('\n', start);
+        const qsizetype end = std::min(nextCr, nextLf);
+        line(start, end);
+        start = end + 1;
+        if (end < size && begin[end] == '\r' && start < size && begin[start] == '\n')
+            ++start;
+    }
 }
 
 // Lines from text, each made by make(start, end). Counted first: a catalogue has 100 000
