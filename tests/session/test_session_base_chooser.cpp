@@ -7,6 +7,7 @@
 #include "launch/ProductIni.h"
 #include "listview/uTORQListView.h"
 #include "session/BaseChooser.h"
+#include "session/CatalogueReadAhead.h"
 #include "session/CatalogueView.h"
 #include "system/Error.h"
 #include "system/TextEncoding.h"
@@ -127,6 +128,8 @@ private slots:
     void moveSelection_data();
     void moveSelection();
     void fillStopsAtALineOfTooFewFields();
+    void openTakesTheCatalogueReadAhead_data();
+    void openTakesTheCatalogueReadAhead();
 };
 
 void BaseChooserTest::openTrustsTheCatalogueFile() {
@@ -685,3 +688,85 @@ void BaseChooserTest::fillStopsAtALineOfTooFewFields() {
 
 QTEST_GUILESS_MAIN(BaseChooserTest)
 #include "test_session_base_chooser.moc"
+
+void BaseChooserTest::openTakesTheCatalogueReadAhead_data() {
+    // What happens to the files between the read ahead and the window's open, and the names
+    // the window must then show. The catalogue read ahead holds ALFA and BETA.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("rebuilt"); // the open reported the file and scanned the folders
+
+    // Rewritten with the same size and last-write time: the entry is all that tells a file
+    // from the one read, so what was read is shown. This is how the test sees it taken.
+    QTest::newRow("same entry") << "same entry" << QStringList{"ALFA", "BETA"} << false;
+    QTest::newRow("rewritten") << "rewritten" << QStringList{"GAMA"} << false;
+    QTest::newRow("same size, touched") << "touched" << QStringList{"ALFO", "BETA"} << false;
+    QTest::newRow("removed: the root is scanned") << "removed" << QStringList{"NO_DISCO"} << false;
+    QTest::newRow("another root opened") << "another root" << QStringList{"OUTRA"} << false;
+    QTest::newRow("the root read from the known roots")
+        << "known root" << QStringList{"ALFA", "BETA"} << false;
+    QTest::newRow("opened twice: the second open reads the file")
+        << "second open" << QStringList{"GAMA"} << false;
+    QTest::newRow("created after the read ahead found none")
+        << "created" << QStringList{"GAMA"} << false;
+    QTest::newRow("a broken line is reported as by a plain open")
+        << "broken" << QStringList{"NO_DISCO"} << true;
+}
+
+void BaseChooserTest::openTakesTheCatalogueReadAhead() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, rebuilt);
+    Fixture f;
+    TempFolder other;
+    f.base(QStringLiteral("NO_DISCO"));
+    const QString alfaBeta = line("ALFA") + u'\n' + line("BETA");
+    const QString gama = line("GAMA", "9,99");
+    if (change == "created")
+        QFile::remove(f.cataloguePath());
+    else if (change == "broken")
+        writeBytes(f.cataloguePath(), crlf({line("ALFA"), QStringLiteral("BETA")}));
+    else
+        writeBytes(f.cataloguePath(), crlf(alfaBeta.split(u'\n')));
+    const QDateTime before = kWhen.addDays(-1);
+    if (change != "created")
+        setLastWrite(f.cataloguePath(), before);
+    QStringList arguments{f.root()};
+    if (change == "known root") {
+        writeBytes(f.hostsPath(), crlf({f.root()}));
+        arguments.clear();
+    }
+
+    auto readAhead = std::make_unique<CatalogueReadAhead>(arguments, f.program.path());
+    readAhead->wait();
+    QString root = f.root();
+    if (change == "same entry") {
+        // As long as the first: the same size, and the same time set back.
+        writeBytes(f.cataloguePath(), crlf({line("ZETA"), line("BOTA")}));
+        setLastWrite(f.cataloguePath(), before);
+    } else if (change == "rewritten" || change == "created" || change == "second open") {
+        if (change != "second open")
+            writeBytes(f.cataloguePath(), crlf({gama}));
+    } else if (change == "touched") {
+        writeBytes(f.cataloguePath(), crlf({line("ALFO"), line("BETA")}));
+        setLastWrite(f.cataloguePath(), before);
+        setLastWrite(f.cataloguePath(), before.addSecs(1));
+    } else if (change == "removed") {
+        QFile::remove(f.cataloguePath());
+    } else if (change == "another root") {
+        makeBase(other.path(), QStringLiteral("OUTRA"), 1024, kWhen);
+        root = other.path();
+    }
+    f.chooser.setReadAhead(std::move(readAhead));
+
+    f.chooser.open(root);
+    if (change == "second open") {
+        writeBytes(f.cataloguePath(), crlf({gama}));
+        f.chooser.open(root);
+    }
+
+    QCOMPARE(f.names(), shown);
+    QCOMPARE(f.notices.size(), rebuilt ? 1 : 0);
+    if (change == "same entry")
+        QCOMPARE(f.chooser.catalogue(), alfaBeta.split(u'\n'));
+}

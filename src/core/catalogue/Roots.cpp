@@ -11,6 +11,12 @@ QString hostsFilePath(const QString& programFolder) {
     return sys::besideProgram(programFolder, product::HostsFile);
 }
 
+void loadKnownRoots(const QString& programFolder, sys::TextList& hosts) {
+    const QString path = hostsFilePath(programFolder);
+    if (sys::fileExists(path))
+        hosts.loadFromFile(path);
+}
+
 QString startupRoot(const QStringList& arguments, const QStringList& hosts) {
     if (!arguments.isEmpty())
         return arguments.front();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/Locale.h"
+#include "system/TextList.h"
 
 #include <QStringList>
 
@@ -14,6 +15,9 @@ inline const QString& defaultRoot() {
 
 // The known roots file lies in the program's folder, never in the current directory.
 QString hostsFilePath(const QString& programFolder);
+
+// Reads the known roots file into hosts, when there is one.
+void loadKnownRoots(const QString& programFolder, sys::TextList& hosts);
 
 // The start-up root: the first command-line argument, else the first known root, else the
 // default root.

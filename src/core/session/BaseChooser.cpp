@@ -64,9 +64,7 @@ BaseChooser::~BaseChooser() = default;
 // Roots
 
 void BaseChooser::loadHosts() {
-    const QString path = hostsFilePath(m_programFolder);
-    if (sys::fileExists(path))
-        hosts.loadFromFile(path);
+    loadKnownRoots(m_programFolder, hosts);
 }
 
 QString BaseChooser::startupRoot(const QStringList& arguments) const {
@@ -155,6 +153,7 @@ void BaseChooser::flushNotices() {
 }
 
 void BaseChooser::open(const QString& root) {
+    const std::unique_ptr<CatalogueReadAhead> readAhead = std::move(m_readAhead);
     reporting([&] {
         const CatalogueFile file(root);
         if (!file.exists()) {
@@ -165,8 +164,15 @@ void BaseChooser::open(const QString& root) {
         // A broken catalogue is found by the fill that shows it; the rebuilt one replaces it
         // inside the same update, so the view is refilled once either way.
         const ListUpdateGuard oneRefill(m_list);
-        file.load(dataBases);
-        m_rowsStale = true;
+        if (std::optional<CatalogueReadAhead::Read> read =
+                readAhead ? readAhead->take(root) : std::nullopt) {
+            dataBases = std::move(read->lines);
+            m_rows = std::move(read->rows);
+            m_rowsStale = false;
+        } else {
+            file.load(dataBases);
+            m_rowsStale = true;
+        }
         m_filtered.clear();
         qsizetype unreadable = 0;
         // A catalogue that decodes whole is shown from its decoded rows; only one with a broken

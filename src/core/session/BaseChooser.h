@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launch/ProductIni.h"
+#include "session/CatalogueReadAhead.h"
 #include "session/CatalogueView.h"
 #include "system/Locale.h"
 #include "system/TextList.h"
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -96,6 +98,10 @@ public:
     // a crash, a NUL that cut it short) is only a broken cache of the folders: it is reported and
     // rebuilt by a scan.
     void open(const QString& root);
+    // The first open of this root takes what was read ahead of it, when that is still the file.
+    void setReadAhead(std::unique_ptr<CatalogueReadAhead> readAhead) {
+        m_readAhead = std::move(readAhead);
+    }
     // Rescans the root and fills the list once: with the lines matching filterText when it is
     // not empty, else with the whole catalogue and the current base's row marked.
     void refresh(const QString& root, const QString& filterText);
@@ -205,6 +211,7 @@ private:
 
     QStringList m_pendingNotices;
     ScanRunner m_scanRunner;
+    std::unique_ptr<CatalogueReadAhead> m_readAhead;
     RenameBatch* m_renameBatch = nullptr;
     struct {
         bool running = false;

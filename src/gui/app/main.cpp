@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/uFormPrincipal.h"
+#include "session/CatalogueReadAhead.h"
 #include "session/CommandLine.h"
 #include "system/WindowLookup.h"
 #include "toolkit/ErrorDisplay.h"
@@ -50,10 +51,14 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // The catalogue is read while the window system starts.
+    const auto places = orq::TForm1::Places::ofRunningProgram();
+    auto readAhead =
+        std::make_unique<orq::CatalogueReadAhead>(commandLine.roots, places.programFolder);
     QApplication app(argc, argv);
     orq::setUpApplication();
 
-    orq::TForm1 form(commandLine.roots);
+    orq::TForm1 form(commandLine.roots, places, nullptr, std::move(readAhead));
     form.show();
     return app.exec();
 }

@@ -29,11 +29,13 @@ TForm1::Places TForm1::Places::ofRunningProgram() {
     return {sys::programFolder()};
 }
 
-TForm1::TForm1(const QStringList& arguments, const Places& where, QWidget* parent)
+TForm1::TForm1(const QStringList& arguments, const Places& where, QWidget* parent,
+               std::unique_ptr<CatalogueReadAhead> readAhead)
     : QWidget(parent) {
     buildControls();
     chooser = new BaseChooser(ORQListView1->view(), where.programFolder,
                               sys::RegionalSettings::user(), this);
+    chooser->setReadAhead(std::move(readAhead));
     connect(chooser, &BaseChooser::rowsShown, Panel2Caption,
             [this](int count) { Panel2Caption->setText(QString::number(count)); });
     connect(chooser, &BaseChooser::notice, this,

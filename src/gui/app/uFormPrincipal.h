@@ -38,8 +38,11 @@ public:
         static Places ofRunningProgram();
     };
 
+    // readAhead: the catalogue of the start-up root, when the program began reading it before
+    // the window (see CatalogueReadAhead).
     explicit TForm1(const QStringList& arguments, const Places& places = Places::ofRunningProgram(),
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr,
+                    std::unique_ptr<CatalogueReadAhead> readAhead = nullptr);
     ~TForm1() override;
 
     const QString& currentBaseName() const { return chooser->currentBaseName(); }
