@@ -393,29 +393,29 @@ KeyRanks makeKeyRanks(const sys::RegionalSettings& settings, int count,
     // Keys first, in order: the first text that is no valid key is the one reported. A text
     // that is its own key (a name) is not copied; typed keys (dates, numbers) share one buffer,
     // so 100 000 keys cost no allocation each. The buffer grows as they are made, so their
-    // views are taken once it is whole.
+    // views are taken once it is whole; until then a typed key's form holds its length (never
+    // 0), and the keys lie in the buffer in the order of their positions.
     std::vector<Keyed> keyed(static_cast<size_t>(count), Keyed{{}, 0});
-    struct TypedSpan {
-        int position;
-        qsizetype start;
-        qsizetype size;
-    };
-    std::vector<TypedSpan> typedSpans;
     QString typed;
     QString key;
     for (int i = 0; i < count; ++i) {
         const QStringView text = textAt(i);
-        keyed[size_t(i)].position = i;
+        Keyed& k = keyed[size_t(i)];
+        k.position = i;
         if (typedSortKey(text, settings, key)) {
-            typedSpans.push_back({i, typed.size(), key.size()});
+            k.form = int(key.size());
             typed += key;
         } else {
-            keyed[size_t(i)].key = text;
+            k.key = text;
         }
     }
-    for (const TypedSpan& span : typedSpans)
-        keyed[size_t(span.position)].key = QStringView(typed).sliced(span.start, span.size);
-    typedSpans = {};
+    qsizetype typedAt = 0;
+    for (Keyed& k : keyed) {
+        if (k.form > 0) {
+            k.key = QStringView(typed).sliced(typedAt, k.form);
+            typedAt += std::exchange(k.form, 0);
+        }
+    }
     const bool keysAllDigits =
         std::all_of(keyed.begin(), keyed.end(), [](const Keyed& k) { return allDigits(k.key); });
 
