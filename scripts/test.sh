@@ -44,11 +44,13 @@ start_firebird
 # Each fuzz target for about 20 s on a copy of its seeds, under ASan/UBSan (clang's libFuzzer).
 bash "$ORQ_ROOT/scripts/fuzz.sh" --ci
 
-# ThreadSanitizer over the tests of the worker threads (the state-suffix batch and its workers).
+# ThreadSanitizer over the tests of the worker threads: the state-suffix batch and its workers,
+# and the session's (the folder scan, the catalogue read ahead, the sort keys made ahead).
 cmake -S "$ORQ_ROOT" -B "$ORQ_ROOT/build-tsan" -DORQ_TSAN=ON -DCMAKE_BUILD_TYPE=Debug \
     -DORQ_BENCH=OFF >/dev/null
 cmake --build "$ORQ_ROOT/build-tsan" -j"$(nproc)" --target test_maintenance_rename_batch \
-    test_maintenance_state_suffix
+    test_maintenance_state_suffix test_session_base_chooser test_session_catalogue_rows
 export TSAN_OPTIONS="halt_on_error=1:suppressions=$ORQ_ROOT/scripts/tsan.supp"
 start_firebird
-(cd "$ORQ_ROOT/build-tsan" && ctest --output-on-failure -R '^test_maintenance_(rename_batch|state_suffix)$')
+(cd "$ORQ_ROOT/build-tsan" && ctest --output-on-failure \
+    -R '^test_(maintenance_(rename_batch|state_suffix)|session_(base_chooser|catalogue_rows))$')
