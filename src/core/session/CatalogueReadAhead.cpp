@@ -5,6 +5,7 @@
 #include "session/CatalogueView.h"
 
 #include <system_error>
+#include <thread>
 
 namespace orq {
 
@@ -38,15 +39,14 @@ CatalogueReadAhead::CatalogueReadAhead(const QStringList& arguments, const QStri
             return std::nullopt;
         }
     };
+    std::packaged_task<std::optional<Done>()> task(read);
+    std::future<std::optional<Done>> done = task.get_future();
     try {
-        m_done = std::async(std::launch::async, read);
+        std::thread(std::move(task)).detach();
+        m_done = std::move(done);
     } catch (const std::system_error&) {
         // No thread to spare: the window reads the file itself.
     }
-}
-
-CatalogueReadAhead::~CatalogueReadAhead() {
-    wait();
 }
 
 void CatalogueReadAhead::wait() const {

@@ -22,7 +22,9 @@ public:
     // Starts reading the catalogue of the root the window will open on (the first argument,
     // else the first known root, else the default root).
     CatalogueReadAhead(const QStringList& arguments, const QString& programFolder);
-    ~CatalogueReadAhead(); // waits for the reading to end
+    // Does not wait: a read stuck on a share that stopped answering must not keep the program
+    // from ending when the window never asked for it.
+    ~CatalogueReadAhead() = default;
 
     // Waits for the reading to end.
     void wait() const;
