@@ -593,13 +593,20 @@ std::vector<int> TORQListView::OrderByRank(const std::vector<int>& ranks, bool d
             return order;
         }
     }
-    std::iota(order.begin(), order.end(), 0);
+    // Each row travels with its rank, so the sort reads the ranks where it moves the rows
+    // instead of looking each one up: the same comparisons and the same swaps, a few times
+    // faster on 100 000 rows of many ties.
+    std::vector<quint64> ranked(static_cast<size_t>(total));
+    for (int i = 0; i < total; ++i) // the sign bit flipped: unsigned order is the ranks' order
+        ranked[size_t(i)] = quint64(quint32(ranks[size_t(i)]) ^ 0x80000000u) << 32 | quint32(i);
     if (total > 1)
-        quickSort(order, 0, total - 1, [&](int a, int b) {
-            const int ra = ranks[size_t(a)];
-            const int rb = ranks[size_t(b)];
+        quickSort(ranked, 0, total - 1, [](quint64 a, quint64 b) {
+            const quint32 ra = quint32(a >> 32);
+            const quint32 rb = quint32(b >> 32);
             return ra < rb ? -1 : ra > rb;
         });
+    for (int i = 0; i < total; ++i)
+        order[size_t(i)] = int(quint32(ranked[size_t(i)]));
     return order;
 }
 
