@@ -56,7 +56,8 @@ double median(std::vector<double> values) {
 }
 
 // Catalogue lines as a scan writes them (Windows-1252, CR LF), in a scrambled order so a sort
-// by name moves every row; a name with a blank is quoted.
+// by name moves every row; a field with a blank or a comma is quoted (a date-time and a size
+// always are), or the line would read as more fields than three.
 void writeCatalogue(const fs::path& file, int lines, bool mixed) {
     std::ofstream out(file, std::ios::binary);
     char line[192];
@@ -65,10 +66,10 @@ void writeCatalogue(const fs::path& file, int lines, bool mixed) {
         const std::string name =
             orqbench::baseNameLatin1(n, mixed ? orqbench::Names::Mixed : orqbench::Names::Ascii);
         const bool quoted = name.find(' ') != std::string::npos;
-        const int length =
-            std::snprintf(line, sizeof line, "%s%s%s,%02d/%02d/20%02d 1%d:0%d:1%d,\"%d,%02d\"\r\n",
-                          quoted ? "\"" : "", name.c_str(), quoted ? "\"" : "", 1 + n % 28,
-                          1 + n % 12, 10 + n % 15, n % 10, n % 10, n % 7, n % 90000, n % 100);
+        const int length = std::snprintf(
+            line, sizeof line, "%s%s%s,\"%02d/%02d/20%02d 1%d:0%d:1%d\",\"%d,%02d\"\r\n",
+            quoted ? "\"" : "", name.c_str(), quoted ? "\"" : "", 1 + n % 28, 1 + n % 12,
+            10 + n % 15, n % 10, n % 10, n % 7, n % 90000, n % 100);
         out.write(line, length);
     }
     if (!out)
