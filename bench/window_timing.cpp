@@ -383,8 +383,9 @@ int main(int argc, char** argv) {
         figures["back"].push_back(toRepaint(
             x, window.window, [&] { x.press("BackSpace"); }, "the whole list back"));
         // The "Data/Hora" header, then a letter. "Nome" stretches to fill the window, so the
-        // header is found from the right edge: the 86-pixel "Tamanho" and the scroll bar.
-        const int dateHeader = x.width(window.window) - 130;
+        // header is found from the right edge: the scroll bar, "Tamanho" as wide as its
+        // sizes ("89999,99", about 135 pixels) and half of "Data/Hora" (about 140).
+        const int dateHeader = x.width(window.window) - 225;
         figures["data"].push_back(toRepaint(
             x, window.window, [&] { x.click(window.window, dateHeader, 88); },
             "the list sorted by date"));
