@@ -7,6 +7,9 @@
 #include "system/WindowLookup.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -68,6 +71,27 @@ QRect xGeometry(const QWidget& widget) {
     return geometry;
 }
 
+// Whether the X window has an icon for the window list (_NET_WM_ICON).
+bool hasIconProperty(const QWidget& widget) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool found =
+        XGetWindowProperty(display, ::Window(widget.winId()), icon, 0, 1, False, AnyPropertyType,
+                           &type, &format, &items, &after, &data) == Success &&
+        items > 0;
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return found;
+}
+
 QSize xScreenSize() {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -88,7 +112,29 @@ private slots:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs a real X server: run with QT_QPA_PLATFORM=xcb under xvfb-run");
         pinTestEnvironment();
+        // An icon theme holding the program's icon, as scripts/install.sh leaves one; looked up
+        // only once a window has painted, so it is in place before any test shows one.
+        static TempFolder icons;
+        QDir(icons.path()).mkpath(QStringLiteral("hicolor/64x64/apps"));
+        writeBytes(icons.file(QStringLiteral("hicolor/index.theme")),
+                   "[Icon Theme]\nName=Hicolor\nDirectories=64x64/apps\n\n"
+                   "[64x64/apps]\nSize=64\nType=Fixed\n");
+        QImage icon(64, 64, QImage::Format_ARGB32);
+        icon.fill(Qt::darkBlue);
+        QVERIFY(icon.save(icons.file(QStringLiteral("hicolor/64x64/apps/orqdados.png"))));
+        QIcon::setThemeSearchPaths({icons.path()});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
         orq::setUpApplication();
+    }
+
+    // The window list and the task bar show the icon of the desktop entry: the X window carries
+    // it once the window has painted its first frame.
+    void windowCarriesTheIcon() {
+        Bench bench({{QStringLiteral("BASE1")}});
+        orqtest::Window window({bench.root()}, bench.programFolder());
+        window.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        QTRY_VERIFY_WITH_TIMEOUT(hasIconProperty(window.form), 5000);
     }
 
     void mainWindowIsTitledAndCentred() {
