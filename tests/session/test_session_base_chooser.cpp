@@ -15,7 +15,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <sys/stat.h>
 #include <thread>
@@ -690,83 +692,132 @@ QTEST_GUILESS_MAIN(BaseChooserTest)
 #include "test_session_base_chooser.moc"
 
 void BaseChooserTest::openTakesTheCatalogueReadAhead_data() {
-    // What happens to the files between the read ahead and the window's open, and the names
-    // the window must then show. The catalogue read ahead holds ALFA and BETA.
+    // What happens to the files between the read ahead and the window's open, and what the
+    // window must then show. The catalogue read ahead holds ALFA and BETA.
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("taken");   // the rows shown are the ones decoded ahead
     QTest::addColumn<bool>("rebuilt"); // the open reported the file and scanned the folders
 
-    // Rewritten with the same size and last-write time: the entry is all that tells a file
-    // from the one read, so what was read is shown. This is how the test sees it taken.
-    QTest::newRow("same entry") << "same entry" << QStringList{"ALFA", "BETA"} << false;
-    QTest::newRow("rewritten") << "rewritten" << QStringList{"GAMA"} << false;
-    QTest::newRow("same size, touched") << "touched" << QStringList{"ALFO", "BETA"} << false;
-    QTest::newRow("removed: the root is scanned") << "removed" << QStringList{"NO_DISCO"} << false;
-    QTest::newRow("another root opened") << "another root" << QStringList{"OUTRA"} << false;
+    const QStringList alfaBeta{"ALFA", "BETA"};
+    QTest::newRow("unchanged") << "unchanged" << alfaBeta << true << false;
+    QTest::newRow("opened while the read runs") << "no wait" << alfaBeta << false << false;
     QTest::newRow("the root read from the known roots")
-        << "known root" << QStringList{"ALFA", "BETA"} << false;
+        << "known root" << alfaBeta << true << false;
+    // Another instance's scan may rewrite it within the same second and at the same size.
+    QTest::newRow("rewritten, same size and last-write second")
+        << "same size and time" << QStringList{"ZETA", "BOTA"} << false << false;
+    QTest::newRow("rewritten") << "rewritten" << QStringList{"GAMA"} << false << false;
+    QTest::newRow("removed: the root is scanned")
+        << "removed" << QStringList{"NO_DISCO"} << false << false;
+    QTest::newRow("another root opened")
+        << "another root" << QStringList{"OUTRA"} << false << false;
+    QTest::newRow("another root opened while the start-up one hangs")
+        << "hanging" << QStringList{"OUTRA"} << false << false;
     QTest::newRow("opened twice: the second open reads the file")
-        << "second open" << QStringList{"GAMA"} << false;
+        << "second open" << QStringList{"GAMA"} << false << false;
     QTest::newRow("created after the read ahead found none")
-        << "created" << QStringList{"GAMA"} << false;
+        << "created" << QStringList{"GAMA"} << false << false;
     QTest::newRow("a broken line is reported as by a plain open")
-        << "broken" << QStringList{"NO_DISCO"} << true;
+        << "broken" << QStringList{"NO_DISCO"} << false << true;
+    QTest::newRow("a NUL that cut the file is reported as by a plain open")
+        << "cut" << QStringList{"NO_DISCO"} << false << true;
+    QTest::newRow("a UTF-8 catalogue is written back in UTF-8")
+        << "utf-8" << QStringList{"ALFA"} << true << false;
 }
 
 void BaseChooserTest::openTakesTheCatalogueReadAhead() {
     QFETCH(QString, change);
     QFETCH(QStringList, shown);
+    QFETCH(bool, taken);
     QFETCH(bool, rebuilt);
     Fixture f;
     TempFolder other;
     f.base(QStringLiteral("NO_DISCO"));
-    const QString alfaBeta = line("ALFA") + u'\n' + line("BETA");
-    const QString gama = line("GAMA", "9,99");
-    if (change == "created")
-        QFile::remove(f.cataloguePath());
-    else if (change == "broken")
-        writeBytes(f.cataloguePath(), crlf({line("ALFA"), QStringLiteral("BETA")}));
-    else
-        writeBytes(f.cataloguePath(), crlf(alfaBeta.split(u'\n')));
+    writeBytes(other.file(QStringLiteral("ORQDados.csv")), crlf({line("OUTRA")}));
+    const QByteArray alfaBeta = crlf({line("ALFA"), line("BETA")});
+    const QByteArray gama = crlf({line("GAMA", "9,99")});
     const QDateTime before = kWhen.addDays(-1);
-    if (change != "created")
+    if (change == "hanging") {
+        // Opening a pipe for reading waits for a writer: a share that stopped answering.
+        QVERIFY(::mkfifo(QFile::encodeName(f.cataloguePath()).constData(), 0600) == 0);
+    } else if (change == "broken") {
+        writeBytes(f.cataloguePath(), crlf({line("ALFA"), QStringLiteral("BETA")}));
+    } else if (change == "cut") {
+        writeBytes(f.cataloguePath(), alfaBeta + QByteArray(8, '\0'));
+    } else if (change == "utf-8") {
+        writeBytes(f.cataloguePath(), utf8Mark + crlf({line("ALFA")}));
+    } else if (change != "created") {
+        writeBytes(f.cataloguePath(), alfaBeta);
         setLastWrite(f.cataloguePath(), before);
+    }
     QStringList arguments{f.root()};
     if (change == "known root") {
         writeBytes(f.hostsPath(), crlf({f.root()}));
         arguments.clear();
     }
 
+    // Rows decoded between these two marks were decoded ahead.
+    const auto generationNow = [] {
+        CatalogueRows mark;
+        mark.decode({});
+        return mark.generation();
+    };
+    const quint64 start = generationNow();
     auto readAhead = std::make_unique<CatalogueReadAhead>(arguments, f.program.path());
-    readAhead->wait();
+    if (change != "no wait" && change != "hanging")
+        readAhead->wait();
+    const quint64 read = generationNow();
     QString root = f.root();
-    if (change == "same entry") {
-        // As long as the first: the same size, and the same time set back.
+    if (change == "same size and time") {
         writeBytes(f.cataloguePath(), crlf({line("ZETA"), line("BOTA")}));
         setLastWrite(f.cataloguePath(), before);
-    } else if (change == "rewritten" || change == "created" || change == "second open") {
-        if (change != "second open")
-            writeBytes(f.cataloguePath(), crlf({gama}));
-    } else if (change == "touched") {
-        writeBytes(f.cataloguePath(), crlf({line("ALFO"), line("BETA")}));
-        setLastWrite(f.cataloguePath(), before);
-        setLastWrite(f.cataloguePath(), before.addSecs(1));
+    } else if (change == "rewritten" || change == "created") {
+        writeBytes(f.cataloguePath(), gama);
     } else if (change == "removed") {
         QFile::remove(f.cataloguePath());
-    } else if (change == "another root") {
-        makeBase(other.path(), QStringLiteral("OUTRA"), 1024, kWhen);
+    } else if (change == "another root" || change == "hanging") {
         root = other.path();
     }
     f.chooser.setReadAhead(std::move(readAhead));
+    // Should the open wait for the hanging read, a writer lets it go after a while, and the
+    // test fails instead of hanging.
+    std::atomic<bool> opened{false};
+    std::atomic<bool> letGo{false};
+    std::thread watchdog;
+    if (change == "hanging") {
+        watchdog = std::thread([&] {
+            for (int i = 0; i < 200 && !opened; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!opened) {
+                letGo = true;
+                QFile(f.cataloguePath()).open(QIODevice::WriteOnly);
+            }
+        });
+    }
 
     f.chooser.open(root);
+    opened = true;
+    if (watchdog.joinable())
+        watchdog.join();
+    QVERIFY2(!letGo, "the open of another root waited for the start-up read");
     if (change == "second open") {
-        writeBytes(f.cataloguePath(), crlf({gama}));
+        writeBytes(f.cataloguePath(), gama);
         f.chooser.open(root);
     }
 
     QCOMPARE(f.names(), shown);
     QCOMPARE(f.notices.size(), rebuilt ? 1 : 0);
-    if (change == "same entry")
-        QCOMPARE(f.chooser.catalogue(), alfaBeta.split(u'\n'));
+    const quint64 shownGeneration = f.list.rowSource() ? f.list.rowSource()->generation() : 0;
+    if (change != "no wait")
+        QCOMPARE(shownGeneration > start && shownGeneration < read, taken);
+    if (change == "utf-8") {
+        f.chooser.refresh(f.root(), QString());
+        QVERIFY(readBytes(f.cataloguePath()).startsWith(utf8Mark));
+    }
+    if (change == "hanging") {
+        // A writer lets the read end, with nothing, so its thread does not outlive the test.
+        QFile pipe(f.cataloguePath());
+        QVERIFY(pipe.open(QIODevice::WriteOnly));
+    }
 }

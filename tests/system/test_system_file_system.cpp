@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -228,6 +229,44 @@ private slots:
         QCOMPARE(readFile("c:\\dados.bin"), QByteArray());
         QVERIFY(fileExists("c:\\dados.bin"));
         QCOMPARE(orqtest::folderNames(prefix.driveC()), onlyTheFile);
+    }
+
+    // A version read with the file is the version the file still has until something touches
+    // it, and every kind of change gives another: the program's own writes, an in-place write
+    // that keeps the size and the last-write second, a folder or nothing in its place.
+    void fileVersionTellsEveryChange() {
+        orqtest::FakeWinePrefix prefix;
+        const QString native = prefix.driveC() + "/ORQDados.csv";
+        const QString path = "c:\\ORQDados.csv";
+        const QDateTime second(QDate(2013, 3, 5), QTime(14, 7, 9), Qt::UTC);
+        orqtest::writeBytes(native, "ALFA");
+        orqtest::setLastWrite(native, second);
+        FileVersion read;
+        QCOMPARE(readFile(path, &read), QByteArray("ALFA"));
+        QCOMPARE(fileVersion(path), std::optional<FileVersion>(read));
+        QCOMPARE(readFile(path), QByteArray("ALFA")); // reading changes nothing
+        QCOMPARE(fileVersion(path), std::optional<FileVersion>(read));
+
+        const std::function<void()> changes[] = {
+            [&] { writeFile(path, "ALFA"); },
+            [&] {
+                QFile file(native);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                file.write("BETA");
+                file.close();
+                orqtest::setLastWrite(native, second);
+            },
+        };
+        for (const auto& change : changes) {
+            const std::optional<FileVersion> before = fileVersion(path);
+            QVERIFY(before);
+            change();
+            QVERIFY(fileVersion(path) != before);
+        }
+        QVERIFY(QFile::remove(native));
+        QCOMPARE(fileVersion(path), std::optional<FileVersion>());
+        orqtest::makeFolder(native);
+        QCOMPARE(fileVersion(path), std::optional<FileVersion>()); // a folder is no file
     }
 
     // The file is replaced, never rewritten in place: a reader that opened it before the write

@@ -12,9 +12,9 @@ bool CatalogueFile::exists() const {
     return sys::fileExists(m_path);
 }
 
-void CatalogueFile::load(sys::TextList& lines) const {
+void CatalogueFile::load(sys::TextList& lines, sys::FileVersion* version) const {
     sys::TextList loaded = lines;
-    loaded.loadFromFile(m_path);
+    loaded.loadFromFile(m_path, version);
     lines = std::move(loaded);
 }
 

@@ -20,7 +20,8 @@ public:
 
     // Reads the file into `lines`, which keep its encoding for the next write. On a failed read
     // ("Cannot open file ...", thrown) `lines` stay as they were.
-    void load(sys::TextList& lines) const;
+    // version, when given, receives the version of the file that was read.
+    void load(sys::TextList& lines, sys::FileVersion* version = nullptr) const;
 
     // Writes a scan's catalogue. listed: whether the scan could list the root's ORQ_DADOS.
     // - Not listed, and the root is a folder: no root, nothing written.

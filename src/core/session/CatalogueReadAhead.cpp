@@ -9,37 +9,27 @@
 
 namespace orq {
 
-namespace {
-
-bool sameEntry(const std::optional<sys::FileEntry>& a, const std::optional<sys::FileEntry>& b) {
-    return a && b && !a->isFolder && !b->isFolder && a->size == b->size &&
-           a->lastWriteUtc == b->lastWriteUtc;
-}
-
-} // namespace
-
 CatalogueReadAhead::CatalogueReadAhead(const QStringList& arguments, const QString& programFolder) {
-    const auto read = [arguments, programFolder]() -> std::optional<Done> {
+    try {
+        sys::TextList hosts;
+        loadKnownRoots(programFolder, hosts);
+        m_root = startupRoot(arguments, hosts.lines);
+    } catch (...) {
+        return;
+    }
+    std::packaged_task<std::optional<Done>()> task([root = m_root]() -> std::optional<Done> {
         try {
-            sys::TextList hosts;
-            loadKnownRoots(programFolder, hosts);
             Done done;
-            done.root = startupRoot(arguments, hosts.lines);
-            const CatalogueFile file(done.root);
-            done.file = sys::lookup(file.path());
-            if (!done.file || done.file->isFolder)
-                return std::nullopt;
-            file.load(done.read.lines);
+            CatalogueFile(root).load(done.read.lines, &done.version);
             auto rows = std::make_shared<CatalogueRows>();
             rows->decode(done.read.lines.lines);
             done.read.rows = std::move(rows);
             return done;
         } catch (...) {
-            // The window's own reads of these files report what went wrong.
+            // No file, or one that cannot be read: the window's own read reports what is wrong.
             return std::nullopt;
         }
-    };
-    std::packaged_task<std::optional<Done>()> task(read);
+    });
     std::future<std::optional<Done>> done = task.get_future();
     try {
         std::thread(std::move(task)).detach();
@@ -55,11 +45,10 @@ void CatalogueReadAhead::wait() const {
 }
 
 std::optional<CatalogueReadAhead::Read> CatalogueReadAhead::take(const QString& root) {
-    if (!m_done.valid())
+    if (!m_done.valid() || root != m_root)
         return std::nullopt;
     std::optional<Done> done = m_done.get();
-    if (!done || done->root != root ||
-        !sameEntry(done->file, sys::lookup(CatalogueFile(root).path())))
+    if (!done || sys::fileVersion(CatalogueFile(root).path()) != done->version)
         return std::nullopt;
     return std::move(done->read);
 }

@@ -20,35 +20,36 @@ class CatalogueRows;
 class CatalogueReadAhead {
 public:
     // Starts reading the catalogue of the root the window will open on (the first argument,
-    // else the first known root, else the default root).
+    // else the first known root, else the default root). Reads nothing when the known roots
+    // cannot be read: the window's own read of them reports it.
     CatalogueReadAhead(const QStringList& arguments, const QString& programFolder);
     // Does not wait: a read stuck on a share that stopped answering must not keep the program
     // from ending when the window never asked for it.
     ~CatalogueReadAhead() = default;
 
-    // Waits for the reading to end.
-    void wait() const;
-
     CatalogueReadAhead(const CatalogueReadAhead&) = delete;
     CatalogueReadAhead& operator=(const CatalogueReadAhead&) = delete;
+
+    // Waits for the reading to end.
+    void wait() const;
 
     struct Read {
         sys::TextList lines;
         std::shared_ptr<const CatalogueRows> rows; // decoded, or declined (see CatalogueRows)
     };
 
-    // What was read for this root, once: when it is the root read and its file is still the one
-    // that was read. Nothing otherwise (a read that failed included): the caller reads the file
-    // itself, and meets any error there.
+    // What was read, once, when root is the root read (another root is answered at once, without
+    // waiting for the read) and its file is still the version that was read. Nothing otherwise (a
+    // read that failed included): the caller reads the file itself, and meets any error there.
     std::optional<Read> take(const QString& root);
 
 private:
     struct Done {
-        QString root;
         Read read;
-        std::optional<sys::FileEntry> file; // the file's entry before it was read
+        sys::FileVersion version; // of the file that was read
     };
 
+    QString m_root;
     std::future<std::optional<Done>> m_done;
 };
 

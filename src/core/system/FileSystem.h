@@ -35,12 +35,28 @@ struct FileEntry {
 // entry to be seen (missing, below a file, in a folder we may not search).
 std::optional<FileEntry> lookup(const QString& path);
 
+// What tells one version of a file from another: which file it is on its disk (a file replaced
+// through a rename is another one), its size, and when its contents and its entry last changed,
+// to the nanosecond the file system keeps (a write in place changes both).
+struct FileVersion {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+
+// The version of the file at path now; nothing when there is no file there (a folder included).
+std::optional<FileVersion> fileVersion(const QString& path);
+
 bool fileExists(const QString& path);   // exists and is not a folder
 bool folderExists(const QString& path); // exists and is a folder
 
-// Reads the whole file at once, sharing it with other readers but no writer.
+// Reads the whole file at once, sharing it with other readers but no writer. version, when
+// given, receives the version of the file that was read.
 // Throws Error::cannotOpenFile.
-QByteArray readFile(const QString& path);
+QByteArray readFile(const QString& path, FileVersion* version = nullptr);
 
 // Replaces the file whole, or creates it: the bytes go to a hidden temporary file in the same
 // folder, which is flushed to disk and renamed over the target, so a crash or a kill at any

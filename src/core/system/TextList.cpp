@@ -71,8 +71,8 @@ template <typename Units, typename Make> QStringList splitLines(const Units& tex
 
 } // namespace
 
-void TextList::loadFromFile(const QString& path) {
-    const QByteArray bytes = readFile(path);
+void TextList::loadFromFile(const QString& path, FileVersion* version) {
+    const QByteArray bytes = readFile(path, version);
     setFromBytes(bytes);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "system/FileSystem.h"
 #include "system/TextEncoding.h"
 
 #include <QStringList>
@@ -17,7 +18,8 @@ public:
     // Lines end at CR LF, CR or LF; a last line without a terminator counts; a terminator at
     // the very end adds no empty line; a NUL ends the text. On failure the list is unchanged.
     // Throws Error::cannotOpenFile.
-    void loadFromFile(const QString& path);
+    // version, when given, receives the version of the file that was read.
+    void loadFromFile(const QString& path, FileVersion* version = nullptr);
 
     // Writes every line followed by CR LF, in the encoding of the last load (preceded by its
     // mark), or Ansi without a mark when the list was never loaded.

@@ -489,6 +489,23 @@ std::optional<FileEntry> lookup(const QString& path) {
     return entry;
 }
 
+namespace {
+
+FileVersion versionOf(const struct stat& st) {
+    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), ns(st.st_mtim),
+            ns(st.st_ctim)};
+}
+
+} // namespace
+
+std::optional<FileVersion> fileVersion(const QString& path) {
+    const auto st = statOf(path);
+    if (!st || S_ISDIR(st->st_mode))
+        return std::nullopt;
+    return versionOf(*st);
+}
+
 bool fileExists(const QString& path) {
     const auto st = statOf(path);
     return st && !S_ISDIR(st->st_mode);
@@ -499,7 +516,7 @@ bool folderExists(const QString& path) {
     return st && S_ISDIR(st->st_mode);
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readFile(const QString& path, FileVersion* version) {
     Fd fd(::open(encodedNative(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid())
         throw Error::cannotOpenFile(path, errno);
@@ -511,6 +528,8 @@ QByteArray readFile(const QString& path) {
         throw Error::cannotOpenFile(path, errno);
     if (S_ISDIR(st.st_mode))
         throw Error::cannotOpenFile(path, EISDIR);
+    if (version)
+        *version = versionOf(st);
     QByteArray bytes;
     bytes.reserve(st.st_size > 0 ? qsizetype(st.st_size) : 0);
     char chunk[65536];
