@@ -530,6 +530,7 @@ void TORQListView::PrepareSourceKeyRanks() {
                 try {
                     SourceColumnRanks made;
                     makeColumnRanks(settings, *source, wanted[i], made);
+                    sys::releaseFreedMemory();
                     promises[i].set_value(std::move(made));
                 } catch (...) {
                     promises[i].set_exception(std::current_exception());

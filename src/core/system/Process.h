@@ -40,4 +40,9 @@ bool KillProcessByName(const QString& program);
 // few cores as this program's users have. Best effort: nothing is reported.
 void runBelowNormalPriority();
 
+// Hands the memory freed so far back to the system, so that work which frees most of what it
+// made (one column's sort keys, then the next's) does not add its peak on top of what the last
+// one left in the allocator's heaps. Best effort.
+void releaseFreedMemory();
+
 } // namespace orq::sys

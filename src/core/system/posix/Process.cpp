@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -451,6 +454,12 @@ bool KillProcessByName(const QString& program) {
     for (Target& target : targets)
         release(target);
     return true;
+}
+
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void runBelowNormalPriority() {
