@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 
 #include "catalogue/BaseScan.h"
+#include "catalogue/CatalogueFilter.h"
+#include "catalogue/CatalogueLine.h"
 #include "launch/ProductIni.h"
 #include "listview/uTORQListView.h"
 #include "session/BaseChooser.h"
@@ -113,6 +115,8 @@ private slots:
     void rootThatIsNoFolderIsReportedAndTheRowsStay();
     void namesWithControlCharactersAreLeftOut();
     void filterShowsMatchingLinesInCatalogueOrder();
+    void typingShowsWhatEachTextKeeps_data();
+    void typingShowsWhatEachTextKeeps();
     void knownRoots();
     void rootThatCannotBeRememberedStaysKnown();
     void serverRoot_data();
@@ -395,6 +399,44 @@ void BaseChooserTest::filterShowsMatchingLinesInCatalogueOrder() {
     QCOMPARE(f.names(), QStringList());
     f.chooser.filter(QString());
     QCOMPARE(f.names(), QStringList({"SP_CAPITAL", "Mun sp", "RJ", "SÃO"}));
+}
+
+void BaseChooserTest::typingShowsWhatEachTextKeeps_data() {
+    // Texts typed in turn into the filter box; "!" rescans the root, which gains a base.
+    QTest::addColumn<QStringList>("typed");
+    QTest::newRow("letters, then BackSpace") << QStringList{"a", "al", "alf", "al", "a", "", "al"};
+    QTest::newRow("a letter that keeps nothing, then BackSpace")
+        << QStringList{"l", "lx", "l", "lo"};
+    QTest::newRow("letter case changed on the way") << QStringList{"s", "S", "Sp", "sp", "sP"};
+    QTest::newRow("accents") << QStringList{"ã", "ão", "Ão", "ã"};
+    QTest::newRow("another text at once") << QStringList{"alfa", "beta", "alfa", "alfab"};
+    QTest::newRow("longer than the steps kept")
+        << QStringList{"a", "a,", "a,\"", "a,\"0", "a,\"05", "a,\"05/", "a,\"0", "a"};
+    QTest::newRow("the catalogue changes between letters")
+        << QStringList{"a", "al", "!", "alf", "al", "!", "a"};
+}
+
+void BaseChooserTest::typingShowsWhatEachTextKeeps() {
+    QFETCH(QStringList, typed);
+    Fixture f;
+    for (const char* name : {"ALFA", "alfabeto", "Beta alfa", "Loja, Centro", "SÃO PAULO",
+                             "são joão", "SP_ALFAIATE", "Lx"})
+        f.base(QString::fromUtf8(name));
+    f.chooser.open(f.root());
+    int added = 0;
+    for (const QString& text : typed) {
+        if (text == u'!') {
+            f.base(QStringLiteral("ALFREDO_%1").arg(++added));
+            f.chooser.refresh(f.root(), QString());
+            continue;
+        }
+        f.chooser.filter(text);
+        // What a search of every line gives, in catalogue order.
+        QStringList expected;
+        for (const QString& kept : filterCatalogueLines(f.chooser.catalogue(), text))
+            expected << decodeCatalogueLine(kept).at(0);
+        QVERIFY2(f.names() == expected, qPrintable(u'"' + text + u'"'));
+    }
 }
 
 void BaseChooserTest::knownRoots() {

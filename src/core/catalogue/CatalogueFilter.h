@@ -12,5 +12,9 @@ namespace orq {
 QStringList filterCatalogueLines(const QStringList& lines, const QString& filterText);
 // The same test, giving the positions of the matching lines, in order.
 std::vector<int> filterCatalogueLinePositions(const QStringList& lines, const QString& filterText);
+// The same test over some of the lines only (their positions, ascending): those that match.
+std::vector<int> filterCatalogueLinePositions(const QStringList& lines,
+                                              const std::vector<int>& among,
+                                              const QString& filterText);
 
 } // namespace orq

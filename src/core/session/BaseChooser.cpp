@@ -173,7 +173,7 @@ void BaseChooser::open(const QString& root) {
             file.load(dataBases);
             m_rowsStale = true;
         }
-        m_filtered.clear();
+        forgetFilters();
         qsizetype unreadable = 0;
         // A catalogue that decodes whole is shown from its decoded rows; only one with a broken
         // line takes the line-by-line fill that finds it.
@@ -221,8 +221,29 @@ void BaseChooser::filter(const QString& filterText) {
         ShowDataBases(allPositions());
         return;
     }
-    m_filtered = filterCatalogueLinePositions(dataBases.lines, filterText);
+    m_filtered = filterPositions(filterText);
     ShowDataBases(m_filtered);
+}
+
+std::vector<int> BaseChooser::filterPositions(const QString& filterText) {
+    while (!m_filterSteps.empty() && !filterText.startsWith(m_filterSteps.back().text))
+        m_filterSteps.pop_back();
+    if (!m_filterSteps.empty() && m_filterSteps.back().text == filterText)
+        return m_filterSteps.back().positions;
+    std::vector<int> kept = m_filterSteps.empty()
+                                ? filterCatalogueLinePositions(dataBases.lines, filterText)
+                                : filterCatalogueLinePositions(
+                                      dataBases.lines, m_filterSteps.back().positions, filterText);
+    constexpr size_t stepsKept = 4;
+    if (m_filterSteps.size() == stepsKept)
+        m_filterSteps.erase(m_filterSteps.begin());
+    m_filterSteps.push_back({filterText, kept});
+    return kept;
+}
+
+void BaseChooser::forgetFilters() {
+    m_filtered.clear();
+    m_filterSteps.clear();
 }
 
 QStringList BaseChooser::filteredCatalogue() const {
@@ -276,7 +297,7 @@ void BaseChooser::scanCatalogue(const QString& root) {
         throw Abort();
     dataBases.lines = std::move(scan.lines);
     m_rowsStale = true;
-    m_filtered.clear();
+    forgetFilters();
     if (!scan.skipped.isEmpty()) {
         QStringList names;
         for (const QString& name : scan.skipped)

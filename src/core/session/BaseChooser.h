@@ -189,6 +189,10 @@ private:
     void flushNotices();
     void prepareSortRanks();
     std::vector<int> allPositions() const;
+    // The positions of the lines holding a non-empty filter text, found from m_filterSteps.
+    std::vector<int> filterPositions(const QString& filterText);
+    // dataBases changed: no filter result stands.
+    void forgetFilters();
     // Decodes the catalogue's lines into m_rows when they changed; whether they decode.
     bool decodeCatalogue();
     template <class Step> void reporting(Step&& step);
@@ -207,6 +211,15 @@ private:
     sys::TextList hosts;
     // The catalogue positions the last filter kept: a keystroke keeps no copy of the lines.
     std::vector<int> m_filtered;
+    // What the filter texts typed since dataBases changed kept, each text the start of the next:
+    // a letter more looks only at the lines the shorter text kept (every line that holds the
+    // longer text holds the shorter one), and a BackSpace finds its text's lines without a
+    // search. A few steps back are kept, not the whole history.
+    struct FilterStep {
+        QString text;
+        std::vector<int> positions;
+    };
+    std::vector<FilterStep> m_filterSteps;
     QString iniFolderName;
 
     QStringList m_pendingNotices;
