@@ -91,10 +91,16 @@ void BM_Keystroke(benchmark::State& state) {
     window.chooser.open(rootWithCatalogue(lines, namesOf(state)));
     if (state.range(2) == 1)
         window.list.ColClick(window.list.column(0));
+    // The text typed with its first letter in either case, in turn: the same lines each time,
+    // but never the text filtered last nor one it starts with, so every keystroke searches
+    // every line as the first letter typed into an empty box does.
     const QString typed = QString::fromLatin1(kTyped[state.range(3)][state.range(1)]);
-    window.chooser.filter(typed);
+    const QString texts[2] = {typed, typed.first(1).toUpper() + typed.sliced(1)};
+    int next = 0;
+    window.chooser.filter(texts[1]);
     for (auto _ : state) {
-        window.chooser.filter(typed);
+        window.chooser.filter(texts[next]);
+        next = 1 - next;
         benchmark::DoNotOptimize(window.list.rowCount());
     }
     state.SetItemsProcessed(state.iterations() * lines);
