@@ -2,35 +2,37 @@
 
 #include "system/AsciiCase.h"
 
-#include <ranges>
-
 namespace orq {
 
 namespace {
 
-// The positions among those given whose lines hold the filter text.
-template <class Positions>
-std::vector<int> matching(const QStringList& lines, const Positions& among,
-                          const QString& filterText) {
+// The candidates (count of them, the k-th at position candidate(k), ascending) whose lines hold
+// the filter text.
+template <class Candidate>
+std::vector<int> matching(const QStringList& lines, const QString& filterText, qsizetype count,
+                          Candidate candidate) {
     // Either side folded the same way: A-Z match their lower-case letters and nothing else.
     const QString needle = sys::foldedAscii(filterText);
     std::vector<int> positions;
-    for (const int i : among)
+    for (qsizetype k = 0; k < count; ++k) {
+        const int i = candidate(k);
         if (sys::containsFoldedAscii(lines[i], needle))
             positions.push_back(i);
+    }
     return positions;
 }
 
 } // namespace
 
 std::vector<int> filterCatalogueLinePositions(const QStringList& lines, const QString& filterText) {
-    return matching(lines, std::views::iota(0, int(lines.size())), filterText);
+    return matching(lines, filterText, lines.size(), [](qsizetype k) { return int(k); });
 }
 
 std::vector<int> filterCatalogueLinePositions(const QStringList& lines,
                                               const std::vector<int>& among,
                                               const QString& filterText) {
-    return matching(lines, among, filterText);
+    return matching(lines, filterText, qsizetype(among.size()),
+                    [&](qsizetype k) { return among[size_t(k)]; });
 }
 
 QStringList filterCatalogueLines(const QStringList& lines, const QString& filterText) {
