@@ -221,11 +221,10 @@ void BaseChooser::filter(const QString& filterText) {
         ShowDataBases(allPositions());
         return;
     }
-    m_filtered = filterPositions(filterText);
-    ShowDataBases(m_filtered);
+    ShowDataBases(filterPositions(filterText));
 }
 
-std::vector<int> BaseChooser::filterPositions(const QString& filterText) {
+const std::vector<int>& BaseChooser::filterPositions(const QString& filterText) {
     while (!m_filterSteps.empty() && !filterText.startsWith(m_filterSteps.back().text))
         m_filterSteps.pop_back();
     if (!m_filterSteps.empty() && m_filterSteps.back().text == filterText)
@@ -237,19 +236,22 @@ std::vector<int> BaseChooser::filterPositions(const QString& filterText) {
     constexpr size_t stepsKept = 4;
     if (m_filterSteps.size() == stepsKept)
         m_filterSteps.erase(m_filterSteps.begin());
-    m_filterSteps.push_back({filterText, kept});
-    return kept;
+    m_filterSteps.push_back({filterText, std::move(kept)});
+    return m_filterSteps.back().positions;
 }
 
 void BaseChooser::forgetFilters() {
-    m_filtered.clear();
     m_filterSteps.clear();
 }
 
 QStringList BaseChooser::filteredCatalogue() const {
     QStringList lines;
-    lines.reserve(qsizetype(m_filtered.size()));
-    for (int position : m_filtered)
+    if (m_filterSteps.empty())
+        return lines;
+    // The last non-empty filter is the last step: emptying the box keeps the steps.
+    const std::vector<int>& filtered = m_filterSteps.back().positions;
+    lines.reserve(qsizetype(filtered.size()));
+    for (int position : filtered)
         lines.append(dataBases.lines[position]);
     return lines;
 }

@@ -190,7 +190,7 @@ private:
     void prepareSortRanks();
     std::vector<int> allPositions() const;
     // The positions of the lines holding a non-empty filter text, found from m_filterSteps.
-    std::vector<int> filterPositions(const QString& filterText);
+    const std::vector<int>& filterPositions(const QString& filterText);
     // dataBases changed: no filter result stands.
     void forgetFilters();
     // Decodes the catalogue's lines into m_rows when they changed; whether they decode.
@@ -209,12 +209,11 @@ private:
     bool m_rowsStale = true;
     QStringList dataBaseItem;
     sys::TextList hosts;
-    // The catalogue positions the last filter kept: a keystroke keeps no copy of the lines.
-    std::vector<int> m_filtered;
     // What the filter texts typed since dataBases changed kept, each text the start of the next:
     // a letter more looks only at the lines the shorter text kept (every line that holds the
     // longer text holds the shorter one), and a BackSpace finds its text's lines without a
-    // search. A few steps back are kept, not the whole history.
+    // search. A few steps back are kept, not the whole history; the last is the filter on show
+    // (or the last one shown, once the box is emptied). Positions, not copies of the lines.
     struct FilterStep {
         QString text;
         std::vector<int> positions;
