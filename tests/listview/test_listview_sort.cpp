@@ -32,6 +32,8 @@ private slots:
     void emptyListStillTogglesTheDirection();
     void failedSortLeavesRowsUntouched_data();
     void failedSortLeavesRowsUntouched();
+    void firstFailingRowIsReported_data();
+    void firstFailingRowIsReported();
     void rebuiltRowsCarryTheirFieldsButNoMarks();
     void checkedStateSurvivesWithoutNotifying();
     void manyRowsSortLikeTheirValues();
@@ -421,6 +423,37 @@ void TestListViewSort::failedSortLeavesRowsUntouched_data() {
     QTest::newRow("no sub-items") << 1 << QStringList{"z"} << "List index out of bounds (0)";
 }
 
+void TestListViewSort::firstFailingRowIsReported_data() {
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QString>("message");
+    const QStringList noDay{"a", "31/02/2013", "1,00"};
+    const QStringList noSubItem{"b"};
+    const QStringList tooLarge{"c", "2147483648", "1,00"};
+    QTest::newRow("a bad date, then a missing sub-item")
+        << QList<QStringList>{{"z", "1", "1,00"}, noDay, noSubItem}
+        << "''31/02/2013'' is not a valid date";
+    QTest::newRow("a missing sub-item, then a bad date")
+        << QList<QStringList>{{"z", "1", "1,00"}, noSubItem, noDay}
+        << "List index out of bounds (0)";
+    QTest::newRow("a bad number, then a bad date")
+        << QList<QStringList>{tooLarge, noDay} << "''2147483648'' is not a valid integer value";
+}
+
+void TestListViewSort::firstFailingRowIsReported() {
+    // Keys are made row by row: of two rows that cannot be sorted, the first one's error is
+    // the one reported, whatever its kind.
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QString, message);
+    auto list = makeBaseList(ptBR());
+    addRows(*list, rows);
+    try {
+        list->Ordenar(list->column(1));
+        QFAIL("the sort should fail");
+    } catch (const Error& error) {
+        QCOMPARE(error.message(), message);
+    }
+}
+
 void TestListViewSort::failedSortLeavesRowsUntouched() {
     QFETCH(int, column);
     QFETCH(QStringList, badRow);
@@ -558,19 +591,36 @@ void TestListViewSort::ranksFollowTheCollator_data() {
             text += pieces[qsizetype(next(quint32(pieces.size())))];
         texts << (next(4) == 0 ? text.toUpper() : text);
     }
-    // Numbers and dates have typed keys of their own.
+    // Numbers and dates have typed keys of their own; a column can mix them with names.
     texts.removeIf([](const QString& text) { return SortKeyText(text, ptBR()) != text; });
+    QStringList typed{"9",
+                      "10",
+                      "00017",
+                      "1.234,56",
+                      "99,00",
+                      "17/09/2013",
+                      "05/01/2014",
+                      "05/01/2014 08:00:00",
+                      "05/01/2014 07:59:59",
+                      "31/12/2012 23:59:59"};
     for (const char* locale : {"pt_BR", "en_US", "de_DE", "fr_FR", "sv_SE", "da_DK", "cs_CZ"})
         QTest::newRow(locale) << locale << texts;
     QTest::newRow("ASCII only") << "pt_BR"
                                 << texts.filter(QRegularExpression(QStringLiteral("^[ -~]*$")));
     QTest::newRow("none ASCII") << "pt_BR"
                                 << texts.filter(QRegularExpression(QStringLiteral("[^ -~]")));
+    QTest::newRow("with numbers and dates") << "pt_BR" << texts + typed;
+    QTest::newRow("none ASCII, with numbers and dates")
+        << "pt_BR" << texts.filter(QRegularExpression(QStringLiteral("[^ -~]"))) + typed;
+    QTest::newRow("numbers and dates only") << "pt_BR" << typed;
+    // The C locale reads no day-first date: its date-times sort as text, a bare date fails.
+    QTest::newRow("C locale, with numbers and date-times")
+        << "C" << texts + typed.filter(QRegularExpression(QStringLiteral("^[^/]*$|:")));
 }
 
 void TestListViewSort::ranksFollowTheCollator() {
-    // Two texts must rank as the locale's collation (case ignored) compares them, whichever
-    // form each key takes.
+    // Two texts must rank as the locale's collation (case ignored) compares their keys,
+    // whichever form each key takes.
     QFETCH(QString, locale);
     QFETCH(QStringList, texts);
     const sys::RegionalSettings& settings = settingsFor(locale);
@@ -582,7 +632,8 @@ void TestListViewSort::ranksFollowTheCollator() {
     for (qsizetype i = 0; i < texts.size(); ++i)
         for (qsizetype j = 0; j < texts.size(); ++j) {
             const int byRank = sign(ranks.rank[size_t(i)] - ranks.rank[size_t(j)]);
-            const int byCollator = sign(settings.compareIgnoreCase(texts[i], texts[j]));
+            const int byCollator = sign(settings.compareIgnoreCase(
+                SortKeyText(texts[i], settings), SortKeyText(texts[j], settings)));
             if (byRank != byCollator)
                 QFAIL(qPrintable(QStringLiteral("\"%1\" against \"%2\": ranks say %3, the "
                                                 "collator %4")

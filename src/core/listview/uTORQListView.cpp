@@ -7,8 +7,10 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -52,122 +54,6 @@ bool allAscii(QStringView key) {
             return false;
     return true;
 }
-
-bool allDigits(QStringView key) {
-    if (key.isEmpty())
-        return false;
-    for (QChar c : key)
-        if (!isDigit(c))
-            return false;
-    return true;
-}
-
-// One text on its way to a rank: its key, viewed in the source's text when the text is its own
-// key, else in the builder's buffer of typed keys, and where its compared form is.
-struct Keyed {
-    QStringView key;
-    int position;
-    int form = 0; // Way::Keys: an ASCII key's index, or ~index of a collation key
-};
-
-// How keys compare. Every way gives the locale's collation order of the keys.
-enum class Way {
-    // Keys made of the digits 0-9 only (numbers and dates, the usual case in the date and
-    // size columns): the collation orders them digit by digit, as a plain comparison does.
-    Plain,
-    // Keys made once per text, each compared with its own kind by bytes: a key of printable
-    // ASCII, in a locale that orders such texts one character at a time (see AsciiCollation),
-    // as each character's weight, at a fraction of the cost and size of the collator's key;
-    // any other as the collator's key. A text of each kind goes to the collator itself.
-    Keys,
-    // Qt's C-locale collator ignores case when comparing but builds case-sensitive sort
-    // keys, so there the texts themselves are compared.
-    Collator,
-};
-
-Way wayFor(const sys::RegionalSettings& settings, bool keysAllDigits) {
-    if (keysAllDigits)
-        return Way::Plain;
-    return settings.locale().language() == QLocale::C ? Way::Collator : Way::Keys;
-}
-
-// The keys of every text in the form the comparison reads.
-struct KeyForms {
-    Way way;
-    const QCollator& collator;
-    std::vector<QCollatorSortKey> collationKeys;
-    std::string weights; // every ASCII key's weights, end to end
-    struct Span {
-        quint32 start;
-        quint32 size;
-    };
-    std::vector<Span> asciiKeys; // into weights
-
-    std::string_view ascii(const Keyed& k) const {
-        const Span span = asciiKeys[size_t(k.form)];
-        return {weights.data() + span.start, span.size};
-    }
-
-    int compare(const Keyed& a, const Keyed& b) const {
-        switch (way) {
-        case Way::Plain:
-            return a.key.compare(b.key);
-        case Way::Keys:
-            if (a.form >= 0 && b.form >= 0)
-                return ascii(a).compare(ascii(b));
-            if (a.form < 0 && b.form < 0)
-                return collationKeys[size_t(~a.form)].compare(collationKeys[size_t(~b.form)]);
-            break;
-        case Way::Collator:
-            break;
-        }
-        return collator.compare(a.key, b.key);
-    }
-
-    // Makes every text's key in the Keys way.
-    void make(std::vector<Keyed>& keyed, const sys::AsciiCollation* asciiCollation) {
-        size_t asciiCount = 0;
-        size_t asciiTotal = 0;
-        for (Keyed& k : keyed) {
-            k.form = asciiCollation && allAscii(k.key) ? 0 : -1;
-            if (k.form == 0) {
-                ++asciiCount;
-                asciiTotal += size_t(k.key.size());
-            }
-        }
-        if (asciiTotal > std::numeric_limits<quint32>::max()) // past what a span can reach
-            return make(keyed, nullptr);
-        weights.reserve(asciiTotal);
-        asciiKeys.reserve(asciiCount);
-        collationKeys.reserve(keyed.size() - asciiCount);
-        for (Keyed& k : keyed) {
-            if (k.form == 0) {
-                k.form = int(asciiKeys.size());
-                asciiKeys.push_back({quint32(weights.size()), quint32(k.key.size())});
-                asciiCollation->appendKey(k.key, weights);
-            } else {
-                k.form = ~int(collationKeys.size());
-                collationKeys.push_back(collator.sortKey(k.key.toString()));
-            }
-        }
-    }
-
-    void sort(std::vector<Keyed>& keyed) const {
-        const auto less = [this](const Keyed& a, const Keyed& b) { return compare(a, b) < 0; };
-        if (way != Way::Keys) {
-            std::sort(keyed.begin(), keyed.end(), less);
-            return;
-        }
-        // Each kind sorted by its own keys, then merged: only the merge asks the collator, at
-        // most once a text, where a sort of both kinds together would ask it for a good part of
-        // its comparisons. A merge also stays within the list whatever its comparisons answer.
-        const auto collated =
-            std::partition(keyed.begin(), keyed.end(), [](const Keyed& k) { return k.form >= 0; });
-        std::sort(keyed.begin(), collated, less);
-        std::sort(collated, keyed.end(), less);
-        std::inplace_merge(keyed.begin(), collated, keyed.end(), less);
-    }
-};
 
 // The list's quicksort. It is not stable, and rows with equal keys leave in the order this exact
 // procedure gives them, so it must not be swapped for a library sort. The two parts left after a
@@ -259,39 +145,64 @@ QString DigitsOnly(QStringView text) {
 
 namespace {
 
+// What kind of key a text is given, by its shape alone.
+enum class KeyShape { Text, Date, DateTime, Number };
+
+KeyShape keyShapeOf(QStringView text) {
+    if (IsDateTimeText(text))
+        return KeyShape::DateTime;
+    if (IsDateText(text))
+        return KeyShape::Date;
+    return IsNumericText(text) ? KeyShape::Number : KeyShape::Text;
+}
+
+// The length of a typed key of this shape (a date-time whose date names no day has none).
+qsizetype typedKeyLength(KeyShape shape) {
+    switch (shape) {
+    case KeyShape::Text:
+        break;
+    case KeyShape::Date:
+        return 8; // yyyymmdd
+    case KeyShape::DateTime:
+        return 14; // yyyymmddhhnnss
+    case KeyShape::Number:
+        return 20;
+    }
+    return 0;
+}
+
 // A typed cell's key into key, true; false, leaving key alone, for a text that is its own key.
 bool typedSortKey(QStringView text, const sys::RegionalSettings& settings, QString& key) {
-    const bool dateTime = IsDateTimeText(text);
-    if (dateTime || IsDateText(text)) {
-        // As for a number, the error quotes the text that was read as a date: the date part.
-        const QString dateText = text.first(10).toString();
-        const std::optional<QDate> date = settings.parseShortDate(dateText);
-        // A date-time whose date names no day under these settings (a catalogue written on a
-        // day-first machine and read on a month-first one, a hand-edited line) sorts as text:
-        // one odd cell must not stop every sort of the column. A bare date is the one typed
-        // key that reports it.
-        if (!date && dateTime)
-            return false;
-        if (!date)
-            throw Error::invalidDate(dateText);
-        // A bare date keeps its eight digits: being a prefix of the same day's date-times, it
-        // sorts before all of them (the collation, like a plain comparison, puts a prefix
-        // first) and after every time of the day before, so it reads as midnight.
-        key = QString(8, u'0'); // yyyymmdd
-        writeDigits(key, 4, date->year());
-        writeDigits(key, 6, date->month());
-        writeDigits(key, 8, date->day());
-        if (dateTime) // hhnnss, the digits as written
-            for (qsizetype at : {11, 12, 14, 15, 17, 18})
-                key.append(text[at]);
+    const KeyShape shape = keyShapeOf(text);
+    if (shape == KeyShape::Text)
+        return false;
+    if (shape == KeyShape::Number) {
+        key = QString(typedKeyLength(shape), u'0');
+        writeDigits(key, key.size(), digitsToInt(DigitsOnly(text)));
         return true;
     }
-    if (IsNumericText(text)) {
-        key = QString(20, u'0');
-        writeDigits(key, 20, digitsToInt(DigitsOnly(text)));
-        return true;
-    }
-    return false;
+    // As for a number, the error quotes the text that was read as a date: the date part.
+    const QString dateText = text.first(10).toString();
+    const std::optional<QDate> date = settings.parseShortDate(dateText);
+    // A date-time whose date names no day under these settings (a catalogue written on a
+    // day-first machine and read on a month-first one, a hand-edited line) sorts as text: one
+    // odd cell must not stop every sort of the column. A bare date is the one typed key that
+    // reports it.
+    if (!date && shape == KeyShape::DateTime)
+        return false;
+    if (!date)
+        throw Error::invalidDate(dateText);
+    // A bare date keeps its eight digits: being a prefix of the same day's date-times, it
+    // sorts before all of them (the collation, like a plain comparison, puts a prefix first)
+    // and after every time of the day before, so it reads as midnight.
+    key = QString(typedKeyLength(shape), u'0');
+    writeDigits(key, 4, date->year());
+    writeDigits(key, 6, date->month());
+    writeDigits(key, 8, date->day());
+    if (shape == KeyShape::DateTime) // hhnnss, the digits as written
+        for (qsizetype at = 8; qsizetype from : {11, 12, 14, 15, 17, 18})
+            key[at++] = text[from];
+    return true;
 }
 
 } // namespace
@@ -388,46 +299,190 @@ void TORQListView::CopyItem(const ListRow& Source, ListRow& Target) {
 
 namespace {
 
+// How keys compare. Every way gives the locale's collation order of the keys.
+enum class Way {
+    // Every key typed (numbers and dates, the usual case in the date and size columns), so
+    // made of the digits 0-9 only: the collation orders them digit by digit, as a plain
+    // comparison does.
+    Plain,
+    // Keys made once per text, each compared with its own kind by bytes: a key of printable
+    // ASCII, in a locale that orders such texts one character at a time (see AsciiCollation),
+    // as each character's weight, at a fraction of the cost and size of the collator's key;
+    // any other as the collator's key. A text of each kind goes to the collator itself.
+    Keys,
+    // Qt's C-locale collator ignores case when comparing but builds case-sensitive sort
+    // keys, so there the texts themselves are compared.
+    Collator,
+};
+
+// One text on its way to a rank: 8 bytes, as 100 000 of them are alive at once.
+struct Keyed {
+    qint32 position;
+    qint32 form; // Way::Keys: where its ASCII weights start, or ~index of its collation key
+};
+
+// The keys of one column's texts in the form the comparison reads. A text that is its own key
+// (a name) is read where it is, never copied; a typed key (a date, a number) is digits, kept
+// as bytes in one buffer. Keys kept as bytes end in a NUL, so that a plain byte comparison
+// puts a prefix first without a length kept for each.
+class ColumnKeys {
+public:
+    // Makes the typed keys in order of position: the first text that is no valid key is the
+    // one reported.
+    ColumnKeys(const sys::RegionalSettings& settings, int count,
+               const std::function<QStringView(int)>& textAt);
+
+    // Every position with the form its key is compared in, in order of position.
+    std::vector<Keyed> make(const sys::AsciiCollation* ascii);
+    // Into the keys' order.
+    void sort(std::vector<Keyed>& keyed) const;
+    int compare(const Keyed& a, const Keyed& b) const;
+
+private:
+    // The typed key's digits, or none when the text is its own key.
+    const char* typedKey(int position) const {
+        const quint32 at = m_typedAt.empty() ? 0 : m_typedAt[size_t(position)];
+        return at ? m_typed.data() + at - 1 : nullptr;
+    }
+    // The key as text, for the collator; scratch holds it when it has to be made.
+    QStringView key(int position, QString& scratch) const {
+        if (const char* digits = typedKey(position)) {
+            scratch = QString::fromLatin1(digits);
+            return scratch;
+        }
+        return m_textAt(position);
+    }
+
+    int m_count;
+    const QCollator& m_collator;
+    const std::function<QStringView(int)>& m_textAt;
+    Way m_way = Way::Plain;
+    std::string m_typed;
+    std::vector<quint32> m_typedAt; // 1 + where a position's typed key starts; empty when none is
+    std::string m_weights;          // every ASCII key's weights (none is 0), each ended by a NUL
+    std::vector<QCollatorSortKey> m_collationKeys;
+    mutable QString m_scratchA;
+    mutable QString m_scratchB;
+};
+
+ColumnKeys::ColumnKeys(const sys::RegionalSettings& settings, int count,
+                       const std::function<QStringView(int)>& textAt)
+    : m_count(count), m_collator(settings.collator()), m_textAt(textAt) {
+    // The buffer at its size first: grown as keys come, it would at one moment hold its old
+    // and its new storage, twice and a half the keys of a column of 100 000 sizes.
+    size_t typedTotal = 0;
+    try {
+        for (int position = 0; position < count; ++position)
+            if (const qsizetype length = typedKeyLength(keyShapeOf(textAt(position))))
+                typedTotal += size_t(length) + 1;
+    } catch (const Error&) {
+        // A text that cannot be read: the keys, made in order, report the first error there is.
+    }
+    if (typedTotal > std::numeric_limits<quint32>::max() - 1) // past what typedAt can reach
+        throw std::bad_alloc();
+    m_typed.reserve(typedTotal);
+    QString key;
+    for (int position = 0; position < count; ++position) {
+        if (!typedSortKey(textAt(position), settings, key))
+            continue;
+        if (m_typedAt.empty())
+            m_typedAt.resize(size_t(count), 0);
+        m_typedAt[size_t(position)] = quint32(m_typed.size() + 1);
+        for (QChar c : key)
+            m_typed.push_back(char(c.unicode()));
+        m_typed.push_back('\0');
+    }
+    const bool everyKeyTyped =
+        count == 0 || (!m_typedAt.empty() &&
+                       std::find(m_typedAt.begin(), m_typedAt.end(), 0u) == m_typedAt.end());
+    if (everyKeyTyped)
+        m_way = Way::Plain;
+    else
+        m_way = settings.locale().language() == QLocale::C ? Way::Collator : Way::Keys;
+}
+
+std::vector<Keyed> ColumnKeys::make(const sys::AsciiCollation* ascii) {
+    std::vector<Keyed> keyed(size_t(m_count), Keyed{0, 0});
+    for (int position = 0; position < m_count; ++position)
+        keyed[size_t(position)].position = position;
+    if (m_way != Way::Keys)
+        return keyed;
+    // The sizes first, so that each buffer is allocated once, at its size. A form of 0 marks
+    // an ASCII key until the keys are made.
+    size_t weightsTotal = 0;
+    size_t collated = 0;
+    for (Keyed& k : keyed) {
+        const char* digits = typedKey(k.position);
+        const QStringView text = digits ? QStringView() : m_textAt(k.position);
+        k.form = ascii && (digits || allAscii(text)) ? 0 : -1;
+        if (k.form < 0)
+            ++collated;
+        else
+            weightsTotal += (digits ? std::strlen(digits) : size_t(text.size())) + 1;
+    }
+    if (weightsTotal > size_t(std::numeric_limits<qint32>::max())) // past what a form can reach
+        return make(nullptr);
+    m_weights.reserve(weightsTotal);
+    m_collationKeys.reserve(collated);
+    QString scratch;
+    for (Keyed& k : keyed) {
+        if (k.form == 0) {
+            k.form = qint32(m_weights.size());
+            if (const char* digits = typedKey(k.position))
+                ascii->appendKey(QLatin1StringView(digits), m_weights);
+            else
+                ascii->appendKey(m_textAt(k.position), m_weights);
+            m_weights.push_back('\0');
+        } else {
+            k.form = ~qint32(m_collationKeys.size());
+            m_collationKeys.push_back(m_collator.sortKey(key(k.position, scratch).toString()));
+        }
+    }
+    return keyed;
+}
+
+int ColumnKeys::compare(const Keyed& a, const Keyed& b) const {
+    switch (m_way) {
+    case Way::Plain:
+        return std::strcmp(typedKey(a.position), typedKey(b.position));
+    case Way::Keys:
+        if (a.form >= 0 && b.form >= 0)
+            return std::strcmp(m_weights.data() + a.form, m_weights.data() + b.form);
+        if (a.form < 0 && b.form < 0)
+            return m_collationKeys[size_t(~a.form)].compare(m_collationKeys[size_t(~b.form)]);
+        break;
+    case Way::Collator:
+        break;
+    }
+    return m_collator.compare(key(a.position, m_scratchA), key(b.position, m_scratchB));
+}
+
+void ColumnKeys::sort(std::vector<Keyed>& keyed) const {
+    const auto less = [this](const Keyed& a, const Keyed& b) { return compare(a, b) < 0; };
+    if (m_way != Way::Keys) {
+        std::sort(keyed.begin(), keyed.end(), less);
+        return;
+    }
+    // Each kind sorted by its own keys, then merged: only the merge asks the collator, at
+    // most once a text, where a sort of both kinds together would ask it for a good part of
+    // its comparisons. A merge also stays within the list whatever its comparisons answer.
+    const auto collated =
+        std::partition(keyed.begin(), keyed.end(), [](const Keyed& k) { return k.form >= 0; });
+    std::sort(keyed.begin(), collated, less);
+    std::sort(collated, keyed.end(), less);
+    std::inplace_merge(keyed.begin(), collated, keyed.end(), less);
+}
+
 KeyRanks makeKeyRanks(const sys::RegionalSettings& settings, int count,
                       const std::function<QStringView(int)>& textAt) {
-    // Keys first, in order: the first text that is no valid key is the one reported. A text
-    // that is its own key (a name) is not copied; typed keys (dates, numbers) share one buffer,
-    // so 100 000 keys cost no allocation each. The buffer grows as they are made, so their
-    // views are taken once it is whole; until then a typed key's form holds its length (never
-    // 0), and the keys lie in the buffer in the order of their positions.
-    std::vector<Keyed> keyed(static_cast<size_t>(count), Keyed{{}, 0});
-    QString typed;
-    QString key;
-    for (int i = 0; i < count; ++i) {
-        const QStringView text = textAt(i);
-        Keyed& k = keyed[size_t(i)];
-        k.position = i;
-        if (typedSortKey(text, settings, key)) {
-            k.form = int(key.size());
-            typed += key;
-        } else {
-            k.key = text;
-        }
-    }
-    qsizetype typedAt = 0;
-    for (Keyed& k : keyed) {
-        if (k.form > 0) {
-            k.key = QStringView(typed).sliced(typedAt, k.form);
-            typedAt += std::exchange(k.form, 0);
-        }
-    }
-    const bool keysAllDigits =
-        std::all_of(keyed.begin(), keyed.end(), [](const Keyed& k) { return allDigits(k.key); });
-
-    KeyForms forms{wayFor(settings, keysAllDigits), settings.collator(), {}, {}, {}};
-    if (forms.way == Way::Keys)
-        forms.make(keyed, settings.asciiCollation());
-    forms.sort(keyed);
+    ColumnKeys keys(settings, count, textAt);
+    std::vector<Keyed> keyed = keys.make(settings.asciiCollation());
+    keys.sort(keyed);
     KeyRanks ranks;
     ranks.rank.resize(size_t(count));
     int rank = 0;
     for (size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && forms.compare(keyed[i - 1], keyed[i]) != 0)
+        if (i > 0 && keys.compare(keyed[i - 1], keyed[i]) != 0)
             ++rank;
         ranks.rank[size_t(keyed[i].position)] = rank;
     }

@@ -24,8 +24,10 @@ struct AsciiCollation {
     static bool covers(QChar c) { return c.unicode() >= First && c.unicode() <= Last; }
     // Appends the text's weights: comparing two such keys byte by byte, a prefix first, is
     // comparing the texts by the collation. Every character must be covered. Appending lets a
-    // sort keep the keys of all its rows in one buffer.
+    // sort keep the keys of all its rows in one buffer. No weight is 0, so a key may end in a
+    // NUL and be compared without its length.
     void appendKey(QStringView text, std::string& to) const;
+    void appendKey(QLatin1StringView text, std::string& to) const;
     std::string key(const QString& text) const {
         std::string out;
         appendKey(text, out);

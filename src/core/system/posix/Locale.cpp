@@ -76,6 +76,11 @@ void AsciiCollation::appendKey(QStringView text, std::string& to) const {
         to.push_back(char(weight[c.unicode() - First]));
 }
 
+void AsciiCollation::appendKey(QLatin1StringView text, std::string& to) const {
+    for (char c : text)
+        to.push_back(char(weight[size_t(quint8(c) - First)]));
+}
+
 struct RegionalSettings::AsciiOrder {
     std::once_flag once;
     std::optional<AsciiCollation> table;
