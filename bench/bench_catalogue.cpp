@@ -44,7 +44,7 @@ QString rootWithBases(int count) {
 void BM_ScanBases(benchmark::State& state) {
     const QString root = rootWithBases(int(state.range(0)));
     for (auto _ : state) {
-        const QStringList lines = orq::scanBases(root, ptBR()).lines;
+        const orq::sys::Lines lines = orq::scanBases(root, ptBR()).lines;
         benchmark::DoNotOptimize(lines.size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -115,7 +115,7 @@ void BM_LoadAndDecodeCatalogue(benchmark::State& state) {
         orq::sys::TextList list;
         list.loadFromFile(path);
         qsizetype fields = 0;
-        for (const QString& line : list.lines)
+        for (QStringView line : list.lines)
             fields += orq::decodeCatalogueLine(line).size();
         benchmark::DoNotOptimize(fields);
     }

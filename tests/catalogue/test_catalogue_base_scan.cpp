@@ -55,7 +55,7 @@ private slots:
         };
         const BaseScan scan = scanBases(root.path(), ptBR);
         QVERIFY(scan.listed);
-        QCOMPARE(sorted(scan.lines), sorted(expected));
+        QCOMPARE(sorted(scan.lines.toStringList()), sorted(expected));
         QCOMPARE(sorted(scan.skipped), QStringList({"duas\nlinhas", "sino\a"}));
     }
 
@@ -84,7 +84,8 @@ private slots:
         orqtest::makeFolder(root.file("ORQ_DADOS"));
         orqtest::writeBytes(root.file("ORQ.FDB"), QByteArray(1024, 'x'));
         orqtest::setLastWrite(root.file("ORQ.FDB"), kMidnight);
-        QCOMPARE(scanBases(root.path(), ptBR).lines, QStringList{"..,05/01/2014,\"1,00\""});
+        QCOMPARE(scanBases(root.path(), ptBR).lines.toStringList(),
+                 QStringList{"..,05/01/2014,\"1,00\""});
     }
 
     void windowsFormRootIsMapped() {
@@ -111,7 +112,7 @@ private slots:
 
         sys::TextList reloaded;
         reloaded.loadFromFile(catalogueFilePath(root.path()));
-        QCOMPARE(reloaded.lines,
+        QCOMPARE(reloaded.lines.toStringList(),
                  QStringList{QString::fromUtf8("?ód?,\"05/03/2013 14:07:09\",\"1.234,00\"")});
     }
 

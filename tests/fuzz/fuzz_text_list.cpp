@@ -90,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     requireEncodingKeepsBytes(body, encoding);
     const QStringList expected = expectedLines(sys::decodeText(body, encoding));
     ORQ_FUZZ_REQUIRE(loaded.lines == expected, orqfuzz::shownBytes(input) + QStringLiteral(": ") +
-                                                   shown(loaded.lines) + QStringLiteral(" vs ") +
-                                                   shown(expected));
+                                                   shown(loaded.lines.toStringList()) +
+                                                   QStringLiteral(" vs ") + shown(expected));
 
     // Saved in the encoding read, behind its mark.
     loaded.saveToFile(savedPath);
@@ -103,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sys::TextList reloaded;
     reloaded.loadFromFile(savedPath);
     ORQ_FUZZ_REQUIRE(reloaded.lines == loaded.lines,
-                     orqfuzz::shownBytes(input) + QStringLiteral(": ") + shown(loaded.lines) +
-                         QStringLiteral(" then ") + shown(reloaded.lines));
+                     orqfuzz::shownBytes(input) + QStringLiteral(": ") +
+                         shown(loaded.lines.toStringList()) + QStringLiteral(" then ") +
+                         shown(reloaded.lines.toStringList()));
     ORQ_FUZZ_REQUIRE(reloaded.encoding() == loaded.encoding(), orqfuzz::shownBytes(input));
     ORQ_FUZZ_REQUIRE(reloaded.toBytes() == saved, orqfuzz::shownBytes(saved));
 

@@ -164,8 +164,8 @@ void BaseChooserTest::openScansARootWithoutCatalogue() {
     QCOMPARE(f.sortedNames(), QStringList({"ALFA", "Loja, Centro"}));
     QCOMPARE(f.fills, 1);
     // The file holds the lines in the order they were scanned, and they are the shown rows.
-    QCOMPARE(readBytes(f.cataloguePath()), crlf(f.chooser.catalogue()));
-    QVERIFY(f.chooser.catalogue().contains(line("\"Loja, Centro\"", "0,50")));
+    QCOMPARE(readBytes(f.cataloguePath()), crlf(f.chooser.catalogue().toStringList()));
+    QVERIFY(f.chooser.catalogue().toStringList().contains(line("\"Loja, Centro\"", "0,50")));
 }
 
 void BaseChooserTest::refreshFillsTheListOnce_data() {
@@ -292,7 +292,7 @@ void BaseChooserTest::unreadableCatalogueIsRebuiltByAScan() {
     // The rebuilt file keeps the encoding and mark of the broken one.
     const QByteArray mark = catalogue.startsWith(utf8Mark) ? utf8Mark : QByteArray();
     QByteArray expected = mark;
-    for (const QString& text : f.chooser.catalogue())
+    for (QStringView text : f.chooser.catalogue())
         expected += text.toUtf8() + "\r\n";
     QCOMPARE(readBytes(f.cataloguePath()), expected);
     QCOMPARE(f.fills, 1);

@@ -39,6 +39,54 @@ class TextListTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void linesKeepEachLineApart_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("one empty line") << QStringList{""};
+        QTest::newRow("empty lines around others") << QStringList{"", "a", "", "", "b c", ""};
+        QTest::newRow("accents and a blank")
+            << QStringList{QString::fromUtf8("Construções São João"), " ", "\\\\srv01\\c$"};
+    }
+
+    void linesKeepEachLineApart() {
+        // Held end to end, each line still starts and ends where it did, empty ones included.
+        QFETCH(QStringList, lines);
+        const Lines held = lines;
+        QCOMPARE(held.size(), lines.size());
+        QCOMPARE(held.isEmpty(), lines.isEmpty());
+        QStringList walked;
+        for (QStringView line : held)
+            walked.append(line.toString());
+        QCOMPARE(walked, lines);
+        QCOMPARE(held.toStringList(), lines);
+        Lines appended;
+        for (const QString& line : lines)
+            appended.append(line);
+        QVERIFY(appended == held);
+    }
+
+    void linesCompareLineByLine() {
+        // The same characters split otherwise are other lines.
+        QVERIFY(!(Lines{"ab", ""} == Lines{"a", "b"}));
+        QVERIFY(!(Lines{"a"} == Lines{"a", ""}));
+        QVERIFY((Lines{"a", ""} == Lines(QStringList{"a", ""})));
+    }
+
+    void linesCopiesGoTheirOwnWay() {
+        // A copy shares the text until one of them changes: what is read of a copy kept (as the
+        // decoded rows keep the catalogue's lines) stays whatever becomes of the other.
+        Lines catalogue{"x", "y"};
+        const Lines kept = catalogue;
+        const QStringView y = kept[1];
+        catalogue.append(QStringLiteral("z"));
+        QCOMPARE(kept.toStringList(), (QStringList{"x", "y"}));
+        QCOMPARE(catalogue.toStringList(), (QStringList{"x", "y", "z"}));
+        catalogue.clear();
+        catalogue.append(QStringLiteral("w"));
+        QCOMPARE(y, QStringLiteral("y"));
+        QCOMPARE(catalogue.toStringList(), QStringList{"w"});
+    }
+
     void parse_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QStringList>("lines");
@@ -105,7 +153,7 @@ private slots:
         TextList list;
         list.lines = {"left over"};
         list.setFromBytes(input);
-        QCOMPARE(list.lines, lines);
+        QCOMPARE(list.lines.toStringList(), lines);
         QCOMPARE(list.encoding(), encoding);
         QVERIFY(list.wasLoaded());
     }
@@ -141,7 +189,8 @@ private slots:
                             utf8Mark + "c:\\Varnelo\\ORQ_7\r\n\r\n\\\\srv01\\c$");
         TextList list;
         list.loadFromFile(QStringLiteral("C:\\Hosts.txt"));
-        QCOMPARE(list.lines, (QStringList{"c:\\Varnelo\\ORQ_7", "", "\\\\srv01\\c$"}));
+        QCOMPARE(list.lines.toStringList(),
+                 (QStringList{"c:\\Varnelo\\ORQ_7", "", "\\\\srv01\\c$"}));
         QCOMPARE(list.encoding(), TextEncoding::Utf8);
     }
 
@@ -261,7 +310,7 @@ private slots:
             QCOMPARE(error.message(),
                      QStringLiteral("Cannot open file \"%1\". %2").arg(path, errorText(errnum)));
         }
-        QCOMPARE(list.lines, QStringList{"antes"});
+        QCOMPARE(list.lines.toStringList(), QStringList{"antes"});
         QCOMPARE(list.encoding(), TextEncoding::Utf8);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "system/Lines.h"
 #include "system/Locale.h"
 
 #include <QStringList>
@@ -15,7 +16,7 @@ QString basesFolderPath(const QString& root);
 
 struct BaseScan {
     // One encoded line per base, in the order the file system lists the folders.
-    QStringList lines;
+    sys::Lines lines;
     // Folders left out because their names hold control characters: a line break in a name
     // would split its catalogue line, and no Windows machine on the share could open it.
     QStringList skipped;

@@ -9,7 +9,7 @@ namespace {
 // The candidates (count of them, the k-th at position candidate(k), ascending) whose lines hold
 // the filter text.
 template <class Candidate>
-std::vector<int> matching(const QStringList& lines, const QString& filterText, qsizetype count,
+std::vector<int> matching(const sys::Lines& lines, const QString& filterText, qsizetype count,
                           Candidate candidate) {
     // Either side folded the same way: A-Z match their lower-case letters and nothing else.
     const QString needle = sys::foldedAscii(filterText);
@@ -24,21 +24,21 @@ std::vector<int> matching(const QStringList& lines, const QString& filterText, q
 
 } // namespace
 
-std::vector<int> filterCatalogueLinePositions(const QStringList& lines, const QString& filterText) {
+std::vector<int> filterCatalogueLinePositions(const sys::Lines& lines, const QString& filterText) {
     return matching(lines, filterText, lines.size(), [](qsizetype k) { return int(k); });
 }
 
-std::vector<int> filterCatalogueLinePositions(const QStringList& lines,
+std::vector<int> filterCatalogueLinePositions(const sys::Lines& lines,
                                               const std::vector<int>& among,
                                               const QString& filterText) {
     return matching(lines, filterText, qsizetype(among.size()),
                     [&](qsizetype k) { return among[size_t(k)]; });
 }
 
-QStringList filterCatalogueLines(const QStringList& lines, const QString& filterText) {
+QStringList filterCatalogueLines(const sys::Lines& lines, const QString& filterText) {
     QStringList matches;
     for (int i : filterCatalogueLinePositions(lines, filterText))
-        matches.append(lines[i]);
+        matches.append(lines[i].toString());
     return matches;
 }
 

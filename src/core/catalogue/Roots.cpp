@@ -17,18 +17,18 @@ void loadKnownRoots(const QString& programFolder, sys::TextList& hosts) {
         hosts.loadFromFile(path);
 }
 
-QString startupRoot(const QStringList& arguments, const QStringList& hosts) {
+QString startupRoot(const QStringList& arguments, const sys::Lines& hosts) {
     if (!arguments.isEmpty())
         return arguments.front();
     if (!hosts.isEmpty())
-        return hosts.front();
+        return hosts.first().toString();
     return defaultRoot();
 }
 
-bool isKnownRoot(const QStringList& hosts, const QString& root,
+bool isKnownRoot(const sys::Lines& hosts, const QString& root,
                  const sys::RegionalSettings& settings) {
-    for (const QString& host : hosts) {
-        if (settings.compareIgnoreCase(host, root) == 0)
+    for (QStringView host : hosts) {
+        if (settings.compareIgnoreCase(host.toString(), root) == 0)
             return true;
     }
     return false;

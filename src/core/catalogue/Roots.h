@@ -21,10 +21,10 @@ void loadKnownRoots(const QString& programFolder, sys::TextList& hosts);
 
 // The start-up root: the first command-line argument, else the first known root, else the
 // default root.
-QString startupRoot(const QStringList& arguments, const QStringList& hosts);
+QString startupRoot(const QStringList& arguments, const sys::Lines& hosts);
 
 // Whether the known roots hold this root, letter case ignored by the user's collation.
-bool isKnownRoot(const QStringList& hosts, const QString& root,
+bool isKnownRoot(const sys::Lines& hosts, const QString& root,
                  const sys::RegionalSettings& settings);
 
 // A server root has two consecutive backslashes anywhere in its text and a catalogue file now.

@@ -101,7 +101,7 @@ bool BaseChooser::rememberIfListed(const QString& root) {
 }
 
 QString BaseChooser::rootAfterFetch() const {
-    return hosts.lines.isEmpty() ? m_programFolder : hosts.lines.first();
+    return hosts.lines.isEmpty() ? m_programFolder : hosts.lines.first().toString();
 }
 
 bool BaseChooser::busy() const {
@@ -252,7 +252,7 @@ QStringList BaseChooser::filteredCatalogue() const {
     const std::vector<int>& filtered = m_filterSteps.back().positions;
     lines.reserve(qsizetype(filtered.size()));
     for (int position : filtered)
-        lines.append(dataBases.lines[position]);
+        lines.append(dataBases.lines[position].toString());
     return lines;
 }
 
@@ -282,7 +282,7 @@ void BaseChooser::ShowDataBases(std::vector<int> positions) {
         } else {
             // Only a catalogue with a line that cannot be shown whole gets here; the fill of
             // its lines reports that line.
-            QStringList lines;
+            sys::Lines lines;
             for (int position : positions)
                 lines.append(dataBases.lines[position]);
             showCatalogueLines(m_list, lines, dataBases.lines.size(), dataBaseItem);

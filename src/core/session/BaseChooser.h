@@ -47,7 +47,7 @@ public:
 
     // Reads the known roots file when there is one. Throws "Cannot open file ...".
     void loadHosts();
-    const QStringList& knownRoots() const { return hosts.lines; }
+    QStringList knownRoots() const { return hosts.lines.toStringList(); }
     // The first argument, else the first known root, else the default root.
     QString startupRoot(const QStringList& arguments) const;
     // Letter case ignored by the user's collation.
@@ -89,7 +89,7 @@ public:
 
     // --- The catalogue -----------------------------------------------------------------------
 
-    const QStringList& catalogue() const { return dataBases.lines; }
+    const sys::Lines& catalogue() const { return dataBases.lines; }
     // The lines the last filter kept, in catalogue order.
     QStringList filteredCatalogue() const;
 

@@ -24,7 +24,7 @@ void FillListItem(const QStringList& record, ListRow& row) {
     row.appendSubItem(field(record, 2));
 }
 
-void showCatalogueLines(TORQListView& view, const QStringList& lines, qsizetype total,
+void showCatalogueLines(TORQListView& view, const sys::Lines& lines, qsizetype total,
                         QStringList& record, qsizetype* unreadable) {
     if (unreadable)
         *unreadable = 0;
@@ -66,17 +66,17 @@ void CatalogueRows::clear() {
     m_fields.shrink_to_fit();
 }
 
-bool CatalogueRows::decode(const QStringList& lines) {
+bool CatalogueRows::decode(const sys::Lines& lines) {
     clear();
     m_fields.reserve(size_t(lines.size()) * 3);
-    for (const QString& line : lines) {
+    for (QStringView line : lines) {
         if (line.size() >= qsizetype(Field::Unquoted)) {
             clear();
             return false;
         }
         // Exactly what FillListItem gives a row: the caption and the next two fields.
         int count = 0;
-        const char16_t* const begin = QStringView(line).utf16();
+        const char16_t* const begin = line.utf16();
         const bool quoteLeftOpen = forEachCatalogueField(line, [&](QStringView field) {
             if (count++ >= 3)
                 return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listview/ListStore.h"
+#include "system/Lines.h"
 
 #include <QStringList>
 
@@ -25,7 +26,7 @@ class ListColumn;
 // open by a crash) ends the fill there instead, without an error: *unreadable receives its
 // number, counted from 1, and 0 when every line was shown. So a catalogue is checked by the
 // one pass that shows it.
-void showCatalogueLines(TORQListView& view, const QStringList& lines, qsizetype total,
+void showCatalogueLines(TORQListView& view, const sys::Lines& lines, qsizetype total,
                         QStringList& record, qsizetype* unreadable = nullptr);
 
 // The catalogue decoded once into compact storage: every row's caption, date/time and size end
@@ -36,7 +37,7 @@ public:
     void clear();
     // Decodes every line; false, leaving nothing decoded, when a line cannot be shown whole
     // (the line-by-line fill then gives its error). The rows keep a shallow copy of lines.
-    bool decode(const QStringList& lines);
+    bool decode(const sys::Lines& lines);
     bool decoded() const { return m_decoded; }
 
     quint64 generation() const override { return m_generation; }
@@ -58,7 +59,7 @@ private:
 
     bool m_decoded = false;
     quint64 m_generation = 0;
-    QStringList m_lines;
+    sys::Lines m_lines;
     QString m_unquoted;
     std::vector<Field> m_fields; // three per row
 };

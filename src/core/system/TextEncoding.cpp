@@ -79,17 +79,23 @@ QByteArray encodeAnsi(QStringView text) {
     return bytes;
 }
 
-QString decodeAnsi(QByteArrayView bytes) {
+void appendAnsi(QByteArrayView bytes, QString& to) {
     // Qt widens Latin-1 many bytes a step; only a text holding one of the 32 bytes where the code
     // page differs from it is gone over again. Most catalogue lines hold none.
-    QString text = QString::fromLatin1(bytes);
+    const qsizetype start = to.size();
+    to.append(QLatin1StringView(bytes));
     bool differs = false;
     for (char b : bytes)
         differs |= uchar(b) - 0x80u < 0x20u;
     if (differs) {
-        for (QChar& c : text)
-            c = QChar(ansiToUnicode(uchar(c.unicode())));
+        for (QChar* c = to.data() + start; c != to.data() + to.size(); ++c)
+            *c = QChar(ansiToUnicode(uchar(c->unicode())));
     }
+}
+
+QString decodeAnsi(QByteArrayView bytes) {
+    QString text;
+    appendAnsi(bytes, text);
     return text;
 }
 

@@ -15,6 +15,8 @@ enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 // (0x81 0x8D 0x8F 0x90 0x9D) read as the control characters of the same code.
 QByteArray encodeAnsi(QStringView text);
 QString decodeAnsi(QByteArrayView bytes);
+// The same, appended to a text.
+void appendAnsi(QByteArrayView bytes, QString& to);
 
 // The byte-order mark of an encoding (empty for Ansi).
 QByteArray byteOrderMark(TextEncoding encoding);

@@ -58,14 +58,20 @@ template <typename Line> void forEachLine(const QByteArrayView& text, Line line)
     }
 }
 
-// Lines from text, each made by make(start, end). Counted first: a catalogue has 100 000
-// lines, and a list grown to that by doubling holds twice its size for a moment.
-template <typename Units, typename Make> QStringList splitLines(const Units& text, Make make) {
+// Lines from text, each written by write(start, end, QString& to). Counted first: a catalogue
+// has 100 000 lines, and a list grown to that by doubling holds twice its size for a moment.
+template <typename Units, typename Write> Lines splitLines(const Units& text, Write write) {
     qsizetype count = 0;
-    forEachLine(text, [&](qsizetype, qsizetype) { ++count; });
-    QStringList lines;
-    lines.reserve(count);
-    forEachLine(text, [&](qsizetype start, qsizetype end) { lines.append(make(start, end)); });
+    qsizetype characters = 0; // at most one a unit, and one unit at least a character
+    forEachLine(text, [&](qsizetype start, qsizetype end) {
+        ++count;
+        characters += end - start;
+    });
+    Lines lines;
+    lines.reserve(count, characters);
+    forEachLine(text, [&](qsizetype start, qsizetype end) {
+        lines.appendWritten([&](QString& to) { write(start, end, to); });
+    });
     return lines;
 }
 
@@ -83,10 +89,10 @@ void TextList::saveToFile(const QString& path) const {
 QByteArray TextList::toBytes() const {
     QString text;
     qsizetype length = 0;
-    for (const QString& line : lines)
+    for (QStringView line : lines)
         length += line.size() + 2;
     text.reserve(length);
-    for (const QString& line : lines) {
+    for (QStringView line : lines) {
         text += line;
         text += QStringLiteral("\r\n");
     }
@@ -107,8 +113,8 @@ void TextList::setFromBytes(QByteArrayView bytes) {
         nul = bytes.indexOf('\0');
         if (nul >= 0)
             bytes.truncate(nul);
-        lines = splitLines(bytes, [&](qsizetype start, qsizetype end) {
-            return decodeAnsi(bytes.sliced(start, end - start));
+        lines = splitLines(bytes, [&](qsizetype start, qsizetype end, QString& to) {
+            appendAnsi(bytes.sliced(start, end - start), to);
         });
         afterTerminator = bytes.isEmpty() || bytes.back() == '\r' || bytes.back() == '\n';
     } else {
@@ -117,8 +123,8 @@ void TextList::setFromBytes(QByteArrayView bytes) {
         if (nul >= 0)
             text.truncate(nul);
         const QStringView view(text);
-        lines = splitLines(view, [&](qsizetype start, qsizetype end) {
-            return view.sliced(start, end - start).toString();
+        lines = splitLines(view, [&](qsizetype start, qsizetype end, QString& to) {
+            to.append(view.sliced(start, end - start));
         });
         afterTerminator = text.isEmpty() || text.endsWith(u'\r') || text.endsWith(u'\n');
     }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "system/FileSystem.h"
+#include "system/Lines.h"
 #include "system/TextEncoding.h"
-
-#include <QStringList>
 
 namespace orq::sys {
 
@@ -12,7 +11,7 @@ namespace orq::sys {
 // the known roots and the scratch record are all TextLists.
 class TextList {
 public:
-    QStringList lines;
+    Lines lines;
 
     // Reads the whole file: the encoding comes from its byte-order mark (Ansi without one).
     // Lines end at CR LF, CR or LF; a last line without a terminator counts; a terminator at

@@ -46,7 +46,7 @@ public:
     ~TForm1() override;
 
     const QString& currentBaseName() const { return chooser->currentBaseName(); }
-    const QStringList& catalogue() const { return chooser->catalogue(); }
+    const sys::Lines& catalogue() const { return chooser->catalogue(); }
 
     void setVisible(bool visible) override;
 
