@@ -74,8 +74,11 @@ class FirebirdTest : public QObject {
     QString database(const QString& base) const { return server + u':' + file(base); }
 
     // Runs the generator the way a developer does; its output is one line per base.
-    QByteArray orqfb(const QStringList& arguments, int* exitCode) {
+    QByteArray
+    orqfb(const QStringList& arguments, int* exitCode,
+          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.setProgram(qEnvironmentVariable("ORQ_TEST_BIN") + QStringLiteral("/orqfb"));
         process.setArguments(arguments);
         process.start();
@@ -363,6 +366,27 @@ private slots:
         }
         QCOMPARE(observer.firstText(attachmentsOfTheUser), QStringLiteral("1"));
         QCOMPARE(openDescriptors(), descriptors);
+    }
+
+    void clientLibraryThatCannotLoadIsAnError() {
+        // The client library is loaded when a database is first opened: where it cannot be, that
+        // fails with the loader's own words, and the program neither refuses to start nor
+        // crashes. A file that is no library stands first in the loader's path.
+        QTemporaryDir libraries;
+        QVERIFY(libraries.isValid());
+        QFile notALibrary(libraries.filePath(QStringLiteral("libfbclient.so.2")));
+        QVERIFY(notALibrary.open(QIODevice::WriteOnly));
+        notALibrary.write("not a library");
+        notALibrary.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries.path());
+        QTemporaryDir root;
+        int exitCode = 0;
+        const QByteArray output =
+            orqfb({QStringLiteral("make-root"), root.path(), QStringLiteral("SP=SP")}, &exitCode,
+                  environment);
+        QCOMPARE(exitCode, 1);
+        QVERIFY2(output.contains(notALibrary.fileName().toUtf8()), output.constData());
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dlfcn.h>
 #include <locale.h>
 #include <memory>
 #include <mutex>
@@ -21,10 +22,29 @@ namespace {
 using namespace Firebird;
 
 // The library's entry point; it is thread-safe, and so are the dispatcher and the utility
-// interface taken from it.
+// interface taken from it. The library is loaded the first time a database is opened, not
+// with the program: most runs open none, and loading it with the libraries it needs cost
+// every start its time and a megabyte of memory. Without it, every call fails with the
+// loader's own words.
 IMaster* master() {
-    static IMaster* const instance = fb_get_master_interface();
-    return instance;
+    struct Loaded {
+        IMaster* master = nullptr;
+        QString error;
+    };
+    static const Loaded loaded = [] {
+        Loaded result;
+        using Entry = IMaster* (*)();
+        void* library = dlopen(FBCLIENT_SONAME, RTLD_NOW | RTLD_LOCAL);
+        void* entry = library ? dlsym(library, "fb_get_master_interface") : nullptr;
+        if (entry)
+            result.master = reinterpret_cast<Entry>(entry)();
+        else
+            result.error = QString::fromLocal8Bit(dlerror());
+        return result; // the library stays loaded: what it handed out lives as long as we do
+    }();
+    if (!loaded.master)
+        throw FirebirdError(loaded.error);
+    return loaded.master;
 }
 
 // A status vector for one call, or a few in a row; each thread makes its own.
