@@ -3,7 +3,8 @@
 // whose catalogue has many lines. Every figure is read off the X server (the window's pixels,
 // polled) and /proc; keys and clicks go in through XTest. Beside each, a floor measured the
 // same way in the same run: `cat` of the catalogue plus the start of an empty Qt window, and
-// the toolkit's own list of as many rows (empty_window --list), refilled by a letter.
+// the toolkit's own list of as many rows (empty_window --list): its start, and a letter that
+// refills it.
 //
 // window_timing PROGRAM EMPTY_WINDOW OUT.json [LINES] [RUNS]
 // Needs an X display (scripts/bench.sh runs it under Xvfb, without a window manager).
@@ -402,6 +403,7 @@ int main(int argc, char** argv) {
         const Started list =
             startToFirstFrame(x, {emptyWindow.string(), "--list", std::to_string(lines),
                                   std::to_string(windowWidth), std::to_string(windowHeight)});
+        figures["listStart"].push_back(list.ms);
         settle(x, list.window);
         x.moveTo(list.window, 300, 300);
         figures["listFloor"].push_back(toRepaint(
@@ -424,6 +426,9 @@ int main(int argc, char** argv) {
         {"BM_PeakMemory", "memory", "memoryFloor", "MB"},
         // What the toolkit's own list of as many rows costs: the part of a keystroke and of the
         // memory that any program showing them in a QTreeView pays.
+        // How far the toolkit's own list of as many rows, at the program's size, starts from
+        // the empty window: the part of the program's start a list of that size costs anyway.
+        {"BM_ToolkitListStartToFirstFrame", "listStart", "floor", "ms"},
         {"BM_ToolkitListKeystrokeRepaint", "listFloor", "frameFloor", "ms"},
         {"BM_ToolkitListPeakMemory", "listMemoryFloor", "memoryFloor", "MB"},
     };
