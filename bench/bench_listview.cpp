@@ -11,6 +11,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -135,6 +136,62 @@ void BM_SortAgain(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_SortAgain)->Arg(0)->Arg(1)->Arg(2)->ArgName("column")->Unit(benchmark::kMillisecond);
+
+// The list's own quicksort on 100 000 ranks with ties, in the orders a sorted column leaves
+// them: scrambled (pattern 0); two ascending runs, as a column of sizes that repeat after the
+// names it was sorted by (pattern 1), which takes the middle element for the least at every
+// step; and few distinct ranks (pattern 2). Beside it, the library's stable sort of the same
+// ranks.
+std::vector<int> rankPattern(int pattern) {
+    std::vector<int> ranks(kRows);
+    std::uint32_t seed = 777;
+    for (int i = 0; i < kRows; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        switch (pattern) {
+        case 0:
+            ranks[size_t(i)] = int((seed >> 8) % (kRows / 2));
+            break;
+        case 1:
+            ranks[size_t(i)] = i % (kRows / 2);
+            break;
+        default:
+            ranks[size_t(i)] = int((seed >> 8) % 27);
+        }
+    }
+    return ranks;
+}
+
+void BM_OrderByRank(benchmark::State& state) {
+    const std::vector<int> ranks = rankPattern(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(orq::TORQListView::OrderByRank(ranks, false));
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_OrderByRank)
+    ->ArgName("pattern")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_OrderByRankFloor(benchmark::State& state) {
+    const std::vector<int> ranks = rankPattern(int(state.range(0)));
+    for (auto _ : state) {
+        std::vector<int> order(ranks.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = int(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return ranks[size_t(a)] < ranks[size_t(b)]; });
+        benchmark::DoNotOptimize(order);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_OrderByRankFloor)
+    ->ArgName("pattern")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- grouping, filtering and the incremental search, each beside a floor in the same run
 

@@ -49,6 +49,7 @@ python3 "$ORQ_ROOT/bench/ratios.py" "$results"/bench_*.json --plot "$results" \
     --target BM_Keystroke/lines:10000/=4ms \
     --target BM_RefillSorted/=60ms \
     --target BM_SortByName/=150ms \
+    --target BM_OrderByRank/=100ms \
     --target BM_Agrupar/=150ms \
     --target BM_Filtrar/=16ms \
     --target BM_SearchStep/=2ms \

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <functional>
+
 using namespace orq;
 using namespace orqtest;
 
@@ -37,6 +39,8 @@ private slots:
     void rebuiltRowsCarryTheirFieldsButNoMarks();
     void checkedStateSurvivesWithoutNotifying();
     void manyRowsSortLikeTheirValues();
+    void orderByRankIsTheListsQuicksort_data();
+    void orderByRankIsTheListsQuicksort();
     void ranksFollowTheCollator_data();
     void ranksFollowTheCollator();
     void manyDateTimesSortByInstant();
@@ -641,6 +645,78 @@ void TestListViewSort::ranksFollowTheCollator() {
                                      .arg(byRank)
                                      .arg(byCollator)));
         }
+}
+
+void TestListViewSort::orderByRankIsTheListsQuicksort_data() {
+    QTest::addColumn<std::vector<int>>("ranks");
+    quint32 state = 99;
+    const auto next = [&state](int below) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % quint32(below));
+    };
+    const auto made = [](int n, const std::function<int(int)>& rankAt) {
+        std::vector<int> ranks(size_t(n), 0);
+        for (int i = 0; i < n; ++i)
+            ranks[size_t(i)] = rankAt(i);
+        return ranks;
+    };
+    for (int n : {2, 3, 5, 64, 3001}) {
+        const QByteArray size = QByteArray::number(n);
+        QTest::newRow("scrambled, few ties " + size) << made(n, [&](int) { return next(4 * n); });
+        QTest::newRow("scrambled, many ties " + size) << made(n, [&](int) { return next(7); });
+        QTest::newRow("all equal " + size) << made(n, [](int) { return 3; });
+        QTest::newRow("ascending " + size) << made(n, [](int i) { return i / 2; });
+        QTest::newRow("descending " + size) << made(n, [n](int i) { return (n - i) / 3; });
+        // The orders that make a scan cross most of the list at each partition.
+        QTest::newRow("two ascending runs " + size) << made(n, [n](int i) { return i % (n / 2); });
+        QTest::newRow("three ascending runs " + size)
+            << made(n, [n](int i) { return i % (n / 3 + 1); });
+        QTest::newRow("organ pipe " + size) << made(n, [n](int i) { return std::min(i, n - i); });
+        QTest::newRow("runs with stray ties " + size)
+            << made(n, [&](int i) { return next(9) == 0 ? 0 : i % (n / 2); });
+    }
+}
+
+void TestListViewSort::orderByRankIsTheListsQuicksort() {
+    // The list's quicksort, step by step as the component's documentation gives it, on pairs
+    // of a rank and a row: equal ranks must leave in exactly its order, whatever shortcuts
+    // the sort takes on long scans.
+    QFETCH(std::vector<int>, ranks);
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < int(ranks.size()); ++i)
+        pairs.emplace_back(ranks[size_t(i)], i);
+    const std::function<void(int, int)> sort = [&](int L, int R) {
+        for (;;) {
+            int I = L, J = R, P = (L + R) / 2;
+            do {
+                while (pairs[size_t(I)].first < pairs[size_t(P)].first)
+                    ++I;
+                while (pairs[size_t(J)].first > pairs[size_t(P)].first)
+                    --J;
+                if (I <= J) {
+                    if (I != J)
+                        std::swap(pairs[size_t(I)], pairs[size_t(J)]);
+                    if (P == I)
+                        P = J;
+                    else if (P == J)
+                        P = I;
+                    ++I;
+                    --J;
+                }
+            } while (I <= J);
+            if (L < J)
+                sort(L, J);
+            L = I;
+            if (I >= R)
+                return;
+        }
+    };
+    if (pairs.size() > 1)
+        sort(0, int(pairs.size()) - 1);
+    std::vector<int> expected;
+    for (const auto& [rank, row] : pairs)
+        expected.push_back(row);
+    QCOMPARE(TORQListView::OrderByRank(ranks, false), expected);
 }
 
 void TestListViewSort::manyRowsSortLikeTheirValues() {

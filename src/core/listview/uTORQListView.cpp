@@ -55,25 +55,142 @@ bool allAscii(QStringView key) {
     return true;
 }
 
-// The list's quicksort. It is not stable, and rows with equal keys leave in the order this exact
-// procedure gives them, so it must not be swapped for a library sort. The two parts left after a
-// partition are disjoint, so sorting the smaller one first (to bound the stack) changes nothing
-// in the outcome.
-template <class T, class Compare>
-void quickSort(std::vector<T>& list, int L, int R, const Compare& compare) {
+// Rows packed with their ranks, as the list's quicksort moves them: the rank (its sign bit
+// flipped, so that unsigned order is the ranks' order) above the row index.
+quint32 rankOf(quint64 ranked) {
+    return quint32(ranked >> 32);
+}
+
+// Where the quicksort's two scans stop. Each scan runs from a position until it meets a rank
+// not below (not above) the pivot's; on most orders that is a few steps away, but some make
+// it cross most of the list at every partition: two ascending runs of the same ranks (a column
+// of sizes that repeat in the order of the names it was sorted by) put the least rank in the
+// middle, where the pivot is taken, at every step, and 100 000 rows take seconds. Once the
+// scans have taken many times the steps a sort of this size takes, the ranks' maxima and
+// minima over a binary tree of the positions find each stop far away in a logarithmic number
+// of steps instead, and are kept up to date as rows are swapped. The stops are the same, so
+// the sort makes the same swaps and leaves ties in the same order.
+class ScanStops {
+public:
+    explicit ScanStops(const std::vector<quint64>& list) : m_list(list) {
+        qint64 log2 = 1;
+        while ((qint64(1) << log2) < qint64(list.size()))
+            ++log2;
+        m_stepsLeft = 8 * qint64(list.size()) * log2;
+    }
+
+    // The first position from `from` on whose rank is not below the pivot's.
+    int forward(int from, quint32 pivot) {
+        const int start = from;
+        for (int step = 0; m_leaves == 0 || step < LinearSteps; ++step, ++from)
+            if (rankOf(m_list[size_t(from)]) >= pivot)
+                return counted(from - start, from);
+        for (int i = from + m_leaves;;) {
+            if (m_highest[size_t(i)] >= pivot) {
+                while (i < m_leaves) {
+                    i *= 2;
+                    if (m_highest[size_t(i)] < pivot)
+                        ++i;
+                }
+                return i - m_leaves;
+            }
+            while (i & 1) // a right child: its parent's other positions lie behind
+                i >>= 1;
+            ++i;
+        }
+    }
+
+    // The last position from `from` back whose rank is not above the pivot's.
+    int backward(int from, quint32 pivot) {
+        const int start = from;
+        for (int step = 0; m_leaves == 0 || step < LinearSteps; ++step, --from)
+            if (rankOf(m_list[size_t(from)]) <= pivot)
+                return counted(start - from, from);
+        for (int i = from + m_leaves;;) {
+            if (m_lowest[size_t(i)] <= pivot) {
+                while (i < m_leaves) {
+                    i = 2 * i + 1;
+                    if (m_lowest[size_t(i)] > pivot)
+                        --i;
+                }
+                return i - m_leaves;
+            }
+            while (!(i & 1)) // a left child: its parent's other positions lie ahead
+                i >>= 1;
+            --i;
+        }
+    }
+
+    // The list's rows at these positions have changed places.
+    void swapped(int a, int b) {
+        if (m_leaves == 0)
+            return;
+        set(a);
+        set(b);
+    }
+
+private:
+    // Past this many steps a scan asks the tree.
+    static constexpr int LinearSteps = 32;
+
+    // A scan of this many steps ended here: the tree is built when the scans' steps run out.
+    int counted(int steps, int stop) {
+        if (m_leaves == 0 && (m_stepsLeft -= steps) < 0)
+            build();
+        return stop;
+    }
+
+    // A scan always stops inside the list (at the pivot's row at the latest), so the search
+    // never needs to know where the list ends: past it, the leaves hold what no pivot meets.
+    void build() {
+        if (m_leaves > 0)
+            return;
+        m_leaves = 1;
+        while (m_leaves < int(m_list.size()))
+            m_leaves *= 2;
+        m_highest.assign(size_t(2 * m_leaves), 0);
+        m_lowest.assign(size_t(2 * m_leaves), std::numeric_limits<quint32>::max());
+        for (size_t at = 0; at < m_list.size(); ++at)
+            m_highest[size_t(m_leaves) + at] = m_lowest[size_t(m_leaves) + at] = rankOf(m_list[at]);
+        for (int i = m_leaves - 1; i > 0; --i) {
+            m_highest[size_t(i)] = std::max(m_highest[size_t(2 * i)], m_highest[size_t(2 * i + 1)]);
+            m_lowest[size_t(i)] = std::min(m_lowest[size_t(2 * i)], m_lowest[size_t(2 * i + 1)]);
+        }
+    }
+
+    void set(int at) {
+        int i = at + m_leaves;
+        m_highest[size_t(i)] = m_lowest[size_t(i)] = rankOf(m_list[size_t(at)]);
+        for (i /= 2; i > 0; i /= 2) {
+            m_highest[size_t(i)] = std::max(m_highest[size_t(2 * i)], m_highest[size_t(2 * i + 1)]);
+            m_lowest[size_t(i)] = std::min(m_lowest[size_t(2 * i)], m_lowest[size_t(2 * i + 1)]);
+        }
+    }
+
+    const std::vector<quint64>& m_list;
+    qint64 m_stepsLeft;
+    int m_leaves = 0; // no tree until the steps run out
+    std::vector<quint32> m_highest;
+    std::vector<quint32> m_lowest;
+};
+
+// The list's quicksort, on ranked rows. It is not stable, and rows with equal ranks leave in the
+// order this exact procedure gives them, so it must not be swapped for a library sort. The two
+// parts left after a partition are disjoint, so sorting the smaller one first (to bound the
+// stack) changes nothing in the outcome.
+void quickSort(std::vector<quint64>& list, int L, int R, ScanStops& stops) {
     while (L < R) {
         int I = L;
         int J = R;
         int P = (L + R) / 2;
+        const quint32 pivot = rankOf(list[size_t(P)]); // the row at P moves; its rank does not
         do {
-            while (compare(list[size_t(I)], list[size_t(P)]) < 0)
-                ++I;
-            while (compare(list[size_t(J)], list[size_t(P)]) > 0)
-                --J;
+            I = stops.forward(I, pivot);
+            J = stops.backward(J, pivot);
             if (I <= J) {
                 if (I != J) {
-                    using std::swap;
-                    swap(list[size_t(I)], list[size_t(J)]);
+                    std::swap(list[size_t(I)], list[size_t(J)]);
+                    stops.swapped(I, J);
                 }
                 if (P == I)
                     P = J;
@@ -85,11 +202,11 @@ void quickSort(std::vector<T>& list, int L, int R, const Compare& compare) {
         } while (I <= J);
         if (J - L < R - I) {
             if (L < J)
-                quickSort(list, L, J, compare);
+                quickSort(list, L, J, stops);
             L = I;
         } else {
             if (I < R)
-                quickSort(list, I, R, compare);
+                quickSort(list, I, R, stops);
             R = J;
         }
     }
@@ -655,12 +772,10 @@ std::vector<int> TORQListView::OrderByRank(const std::vector<int>& ranks, bool d
     std::vector<quint64> ranked(static_cast<size_t>(total));
     for (int i = 0; i < total; ++i) // the sign bit flipped: unsigned order is the ranks' order
         ranked[size_t(i)] = quint64(quint32(ranks[size_t(i)]) ^ 0x80000000u) << 32 | quint32(i);
-    if (total > 1)
-        quickSort(ranked, 0, total - 1, [](quint64 a, quint64 b) {
-            const quint32 ra = quint32(a >> 32);
-            const quint32 rb = quint32(b >> 32);
-            return ra < rb ? -1 : ra > rb;
-        });
+    if (total > 1) {
+        ScanStops stops(ranked);
+        quickSort(ranked, 0, total - 1, stops);
+    }
     for (int i = 0; i < total; ++i)
         order[size_t(i)] = int(quint32(ranked[size_t(i)]));
     return order;
