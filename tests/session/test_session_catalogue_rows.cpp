@@ -106,11 +106,16 @@ struct Twin {
     }
 };
 
+// What the list shows, read as the view reads it: a row of the catalogue is never made an
+// object by being looked at, so what follows still works on the view's positions alone.
 QStringList shown(const TORQListView& list) {
     QStringList rows;
-    for (int i = 0; i < list.rowCount(); ++i)
-        rows << (QStringList{list.row(i).caption()} + list.row(i).subItems()).join(u'|') +
-                    (list.row(i).checked() ? u'+' : u'-');
+    for (int i = 0; i < list.rowCount(); ++i) {
+        QStringList cells;
+        for (int k = 0; k <= list.subItemCount(i); ++k)
+            cells << list.cellText(i, k).toString();
+        rows << cells.join(u'|') + (list.rowChecked(i) ? u'+' : u'-');
+    }
     return rows;
 }
 
@@ -209,13 +214,17 @@ void TestCatalogueRows::sameListAsTheLineByLineFill() {
     QVERIFY(!byRows.list->isUpdating());
     QCOMPARE(byRows.record, byLines.record);
 
-    // A header click on the view sorts as it does on the copied rows.
+    // A header click on the view sorts as it does on the copied rows, and a second click on
+    // the same header reverses it.
     if (byLines.error.isEmpty() && column >= 0) {
         const int other = (column + 1) % 3;
-        byLines.fill([&] { byLines.sortBy(other, 1); });
-        byRows.fill([&] { byRows.sortBy(other, 1); });
-        QCOMPARE(byRows.error, byLines.error);
-        QCOMPARE(shown(*byRows.list), shown(*byLines.list));
+        for (int click = 0; click < 2; ++click) {
+            byLines.fill([&] { byLines.sortBy(other, 1); });
+            byRows.fill([&] { byRows.sortBy(other, 1); });
+            QCOMPARE(byRows.error, byLines.error);
+            QCOMPARE(shown(*byRows.list), shown(*byLines.list));
+            QCOMPARE(byRows.list->OrdemCrescente(), byLines.list->OrdemCrescente());
+        }
     }
     // What a sort left of the check marks shows once the boxes do.
     byLines.list->setCheckBoxes(true);

@@ -247,21 +247,28 @@ void ListStore::reorderRows(const std::vector<int>& order, bool reverse) {
     touch();
     ++m_revision;
     const size_t n = order.size();
-    std::vector<std::unique_ptr<ListRow>> rows(n);
     std::vector<int> positions(n);
-    for (size_t i = 0; i < n; ++i) {
-        const size_t from = size_t(order[reverse ? n - 1 - i : i]);
-        rows[i] = std::move(m_rows[from]);
-        positions[i] = m_positions[from];
-        if (ListRow* moved = rows[i].get()) {
-            moved->m_index = int(i);
-            moved->m_selected = false;
-            moved->m_focused = false;
-            moved->m_checked = moved->checked();
+    // A view whose rows were never asked for as objects (a refill of 100 000 at each keystroke)
+    // has only its positions to put in order.
+    if (std::all_of(m_rows.begin(), m_rows.end(), [](const auto& row) { return !row; })) {
+        for (size_t i = 0; i < n; ++i)
+            positions[i] = m_positions[size_t(order[reverse ? n - 1 - i : i])];
+    } else {
+        std::vector<std::unique_ptr<ListRow>> rows(n);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t from = size_t(order[reverse ? n - 1 - i : i]);
+            rows[i] = std::move(m_rows[from]);
+            positions[i] = m_positions[from];
+            if (ListRow* moved = rows[i].get()) {
+                moved->m_index = int(i);
+                moved->m_selected = false;
+                moved->m_focused = false;
+                moved->m_checked = moved->checked();
+            }
         }
+        m_rows = std::move(rows);
     }
     m_sourceRowsChecked = !m_checkBoxes || m_sourceRowsChecked;
-    m_rows = std::move(rows);
     m_positions = std::move(positions);
     m_selectedCount = 0;
     m_focused = nullptr;
