@@ -50,6 +50,25 @@ private slots:
         QCOMPARE(encodeAnsi(text), byte);
     }
 
+    // Lines are checked for the 32 bytes many at a time: one of them is found wherever it sits,
+    // before, across and after the steps' boundaries, and the first and last byte beyond the
+    // block never count as one of them.
+    void ansiByteAnywhereInALine() {
+        const struct {
+            uchar byte;
+            char16_t unit;
+        } cases[] = {{0x80, 0x20AC}, {0x9F, 0x0178}, {0x7F, 0x007F}, {0xA0, 0x00A0}};
+        for (const auto& c : cases) {
+            for (int at = 0; at < 48; ++at) {
+                QByteArray line(48, 'a');
+                line[at] = char(c.byte);
+                QString expected(48, u'a');
+                expected[at] = QChar(c.unit);
+                QCOMPARE(decodeAnsi(line), expected);
+            }
+        }
+    }
+
     void ansiUnmappable_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("expected");

@@ -5,6 +5,10 @@
 
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace orq::sys {
 
 namespace {
@@ -79,15 +83,36 @@ QByteArray encodeAnsi(QStringView text) {
     return bytes;
 }
 
+namespace {
+
+// Whether bytes hold one of the 32 (0x80 to 0x9F) where the code page differs from Latin-1.
+// Asked of every line of a catalogue as it is loaded, so sixteen bytes a step.
+bool holdsBytesBeyondLatin1(QByteArrayView bytes) {
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+#ifdef __SSE2__
+    // As signed bytes, 0x80 to 0x9F are -128 to -97: exactly those below 0xA0 (-96).
+    const __m128i limit = _mm_set1_epi8(char(0xA0));
+    for (; end - at >= 16; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        if (_mm_movemask_epi8(_mm_cmplt_epi8(chunk, limit)) != 0)
+            return true;
+    }
+#endif
+    for (; at != end; ++at)
+        if (uchar(*at) - 0x80u < 0x20u)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void appendAnsi(QByteArrayView bytes, QString& to) {
     // Qt widens Latin-1 many bytes a step; only a text holding one of the 32 bytes where the code
     // page differs from it is gone over again. Most catalogue lines hold none.
     const qsizetype start = to.size();
     to.append(QLatin1StringView(bytes));
-    bool differs = false;
-    for (char b : bytes)
-        differs |= uchar(b) - 0x80u < 0x20u;
-    if (differs) {
+    if (holdsBytesBeyondLatin1(bytes)) {
         for (QChar* c = to.data() + start; c != to.data() + to.size(); ++c)
             *c = QChar(ansiToUnicode(uchar(c->unicode())));
     }

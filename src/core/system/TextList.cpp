@@ -58,17 +58,13 @@ template <typename Line> void forEachLine(const QByteArrayView& text, Line line)
     }
 }
 
-// Lines from text, each written by write(start, end, QString& to). Counted first: a catalogue
-// has 100 000 lines, and a list grown to that by doubling holds twice its size for a moment.
+// Lines from text, each written by write(start, end, QString& to), in one pass. The characters
+// are at most one a unit, so the text is reserved whole at once: a catalogue of 100 000 lines
+// grown by doubling would hold twice its size for a moment. Only the line ends (four bytes a
+// line) grow as they come.
 template <typename Units, typename Write> Lines splitLines(const Units& text, Write write) {
-    qsizetype count = 0;
-    qsizetype characters = 0; // at most one a unit, and one unit at least a character
-    forEachLine(text, [&](qsizetype start, qsizetype end) {
-        ++count;
-        characters += end - start;
-    });
     Lines lines;
-    lines.reserve(count, characters);
+    lines.reserve(0, text.size());
     forEachLine(text, [&](qsizetype start, qsizetype end) {
         lines.appendWritten([&](QString& to) { write(start, end, to); });
     });
