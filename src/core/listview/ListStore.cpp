@@ -243,31 +243,49 @@ void ListStore::showSourceRows(std::shared_ptr<const RowSource> source,
 
 void ListStore::reorderRows(const std::vector<int>& order, bool reverse) {
     Q_ASSERT(order.size() == m_rows.size());
-    Q_ASSERT(m_updateCount > 0);
-    touch();
-    ++m_revision;
     const size_t n = order.size();
     std::vector<int> positions(n);
     // A view whose rows were never asked for as objects (a refill of 100 000 at each keystroke)
     // has only its positions to put in order.
-    if (std::all_of(m_rows.begin(), m_rows.end(), [](const auto& row) { return !row; })) {
+    if (unmadeSourceView()) {
         for (size_t i = 0; i < n; ++i)
             positions[i] = m_positions[size_t(order[reverse ? n - 1 - i : i])];
-    } else {
-        std::vector<std::unique_ptr<ListRow>> rows(n);
-        for (size_t i = 0; i < n; ++i) {
-            const size_t from = size_t(order[reverse ? n - 1 - i : i]);
-            rows[i] = std::move(m_rows[from]);
-            positions[i] = m_positions[from];
-            if (ListRow* moved = rows[i].get()) {
-                moved->m_index = int(i);
-                moved->m_selected = false;
-                moved->m_focused = false;
-                moved->m_checked = moved->checked();
-            }
-        }
-        m_rows = std::move(rows);
+        reorderSourceView(std::move(positions));
+        return;
     }
+    Q_ASSERT(m_updateCount > 0);
+    std::vector<std::unique_ptr<ListRow>> rows(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t from = size_t(order[reverse ? n - 1 - i : i]);
+        rows[i] = std::move(m_rows[from]);
+        positions[i] = m_positions[from];
+        if (ListRow* moved = rows[i].get()) {
+            moved->m_index = int(i);
+            moved->m_selected = false;
+            moved->m_focused = false;
+            moved->m_checked = moved->checked();
+        }
+    }
+    m_rows = std::move(rows);
+    reordered(std::move(positions));
+}
+
+const std::vector<int>* ListStore::unmadeSourceView() const {
+    if (!m_source ||
+        std::any_of(m_rows.begin(), m_rows.end(), [](const auto& row) { return row != nullptr; }))
+        return nullptr;
+    return &m_positions;
+}
+
+void ListStore::reorderSourceView(std::vector<int> positions) {
+    Q_ASSERT(unmadeSourceView() && positions.size() == m_positions.size());
+    Q_ASSERT(m_updateCount > 0);
+    reordered(std::move(positions));
+}
+
+void ListStore::reordered(std::vector<int> positions) {
+    touch();
+    ++m_revision;
     m_sourceRowsChecked = !m_checkBoxes || m_sourceRowsChecked;
     m_positions = std::move(positions);
     m_selectedCount = 0;

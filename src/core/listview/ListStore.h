@@ -200,6 +200,12 @@ public:
     // the check state it reads as (checked, where no boxes show). Inside an update; no check
     // event.
     void reorderRows(const std::vector<int>& order, bool reverse);
+    // The source positions of the rows in row order, while no row has been made as an object
+    // (a refill shows such a view at each keystroke); none otherwise.
+    const std::vector<int>* unmadeSourceView() const;
+    // Puts the rows of such a view in the order of positions, a reordering of its own, as
+    // reorderRows does.
+    void reorderSourceView(std::vector<int> positions);
     ListRow& addRow();
     // Appends a detached row, which from now on belongs to this list.
     ListRow& insertRow(std::unique_ptr<ListRow> row);
@@ -299,6 +305,8 @@ private:
     void groupHeaderChanged(ListGroup& group, const QString& oldHeader);
 
     ListRow& materialize(int index) const;
+    // The end of every reordering: the rows now show positions, no mark left on any.
+    void reordered(std::vector<int> positions);
     // Removes every row, the view emptied once; with makeEveryRow, rows not made yet are made
     // first so the caller gets them all.
     std::vector<std::unique_ptr<ListRow>> detachRows(bool makeEveryRow);

@@ -711,6 +711,30 @@ void TORQListView::PrepareSourceKeyRanks() {
         });
 }
 
+namespace {
+
+// Distinct ranks have one ascending order, whatever the sort: it is read off them. item(i), for i
+// from 0 to count - 1, in ascending order of rank(i), a rank below limit; none when two items
+// share a rank. Items are rows or positions, never negative.
+template <class Rank, class Item>
+std::optional<std::vector<int>> inRankOrder(int count, size_t limit, Rank rank, Item item) {
+    std::vector<int> atRank(limit, -1);
+    for (int i = 0; i < count; ++i) {
+        int& slot = atRank[size_t(rank(i))];
+        if (slot >= 0)
+            return std::nullopt;
+        slot = item(i);
+    }
+    std::vector<int> ordered;
+    ordered.reserve(size_t(count));
+    for (int at : atRank)
+        if (at >= 0)
+            ordered.push_back(at);
+    return ordered;
+}
+
+} // namespace
+
 void TORQListView::Ordenar(ListColumn& Column) {
     Q_ASSERT(&Column.owner() == this);
     FOrdemCrescente = !(FOrdemCrescente && FColunaOrdenada == &Column);
@@ -722,10 +746,27 @@ void TORQListView::Ordenar(ListColumn& Column) {
     // The rows' ranks: the source's, made once per catalogue and column, when every row shows
     // its source's texts; else their own. Either way a text that is no valid key stops the sort
     // here, with every row still in place.
+    const std::vector<int>* view = unmadeSourceView();
     bool fromSource = total > 0 && rowSource();
-    for (int i = 0; fromSource && i < total; ++i)
+    for (int i = 0; fromSource && !view && i < total; ++i)
         fromSource = sourcePosition(i) >= 0;
     const KeyRanks* shared = fromSource ? SourceKeyRanks(Column) : nullptr;
+    // A view of a refill (100 000 rows at each keystroke) whose ranks are distinct takes its
+    // positions straight off the ranks: no rank per row, no row order in between.
+    if (view && shared && shared->distinct) {
+        const std::vector<int>& rank = shared->rank;
+        std::optional<std::vector<int>> positions = inRankOrder(
+            total, rank.size(), [&](int i) { return rank[size_t((*view)[size_t(i)])]; },
+            [&](int i) { return (*view)[size_t(i)]; });
+        if (positions) {
+            if (!FOrdemCrescente)
+                std::reverse(positions->begin(), positions->end());
+            ListUpdateGuard update(*this);
+            reorderSourceView(std::move(*positions));
+            prepareSearch();
+            return;
+        }
+    }
     std::vector<int> rankOfRow(static_cast<size_t>(total), 0);
     bool distinct = false;
     if (shared) {
@@ -746,25 +787,14 @@ void TORQListView::Ordenar(ListColumn& Column) {
 
 std::vector<int> TORQListView::OrderByRank(const std::vector<int>& ranks, bool distinct) {
     const int total = int(ranks.size());
-    std::vector<int> order(static_cast<size_t>(total), 0);
-    // Distinct ranks have one ascending order, whatever the sort: read it off the ranks. A view
-    // that shows a position twice has equal ranks after all and takes the sort.
+    // A view that shows a position twice has equal ranks after all and takes the sort.
     if (distinct) {
         const int highest = total ? *std::max_element(ranks.begin(), ranks.end()) : -1;
-        std::vector<int> rowOfRank(size_t(highest + 1), -1);
-        bool repeated = false;
-        for (int i = 0; i < total && !repeated; ++i) {
-            int& slot = rowOfRank[size_t(ranks[size_t(i)])];
-            repeated = slot >= 0;
-            slot = i;
-        }
-        if (!repeated) {
-            size_t next = 0;
-            for (int row : rowOfRank)
-                if (row >= 0)
-                    order[next++] = row;
-            return order;
-        }
+        std::optional<std::vector<int>> rows = inRankOrder(
+            total, size_t(highest + 1), [&](int i) { return ranks[size_t(i)]; },
+            [](int i) { return i; });
+        if (rows)
+            return std::move(*rows);
     }
     // Each row travels with its rank, so the sort reads the ranks where it moves the rows
     // instead of looking each one up: the same comparisons and the same swaps, a few times
@@ -776,6 +806,7 @@ std::vector<int> TORQListView::OrderByRank(const std::vector<int>& ranks, bool d
         ScanStops stops(ranked);
         quickSort(ranked, 0, total - 1, stops);
     }
+    std::vector<int> order(static_cast<size_t>(total), 0);
     for (int i = 0; i < total; ++i)
         order[size_t(i)] = int(quint32(ranked[size_t(i)]));
     return order;
