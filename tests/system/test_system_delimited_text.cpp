@@ -88,6 +88,20 @@ void DelimitedTextTest::splits_data() {
                                       << QStringList{"a", "b"} << false;
     QTest::newRow("NUL inside quotes leaves the quote open")
         << QStringLiteral("\"a") + QChar(0) + QStringLiteral("b\"\\c") << QStringList{"a"} << true;
+
+    // Quotes and NULs are looked for several characters a step: wherever the one that counts
+    // falls, before, on or past a step's end, it is the one found.
+    for (int n = 0; n < 20; ++n) {
+        const QString x(n, u'x');
+        const QByteArray at = QByteArray::number(n);
+        QTest::newRow("closing quote after " + at)
+            << '"' + x + "\"\\b" << QStringList{x, "b"} << false;
+        QTest::newRow("no closing quote after " + at) << '"' + x << QStringList{x} << true;
+        QTest::newRow("doubled quote after " + at)
+            << '"' + x + "\"\"y\"" << QStringList{x + "\"y"} << false;
+        QTest::newRow("NUL after " + at) << x + QChar(0) + QStringLiteral("\\c")
+                                         << (n == 0 ? QStringList{} : QStringList{x}) << false;
+    }
 }
 void DelimitedTextTest::splits() {
     QFETCH(QString, text);

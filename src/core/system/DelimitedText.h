@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/UnitSearch.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -27,11 +29,12 @@ QStringList splitDelimited(QStringView text, QChar delimiter, bool* quoteLeftOpe
 // view is a stretch of text, unless the item's doubled quotes were undone (it then views a
 // scratch text, valid during the call). Returns whether a quote was left open.
 template <typename Item> bool forEachDelimited(QStringView text, QChar delimiter, Item&& item) {
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    if (nul >= 0)
-        text = text.first(nul);
+    // The catalogue's decode runs this on each of its 100 000 lines: the searches are inline.
+    const char16_t* const units = text.utf16();
+    text = text.first(findUnit(units, 0, text.size(), u'\0'));
     const qsizetype end = text.size();
     const QChar quote = u'"';
+    const auto nextQuote = [&](qsizetype from) { return findUnit(units, from, end, u'"'); };
     bool open = false;
     qsizetype p = 0;
     QString unescaped;
@@ -44,8 +47,8 @@ template <typename Item> bool forEachDelimited(QStringView text, QChar delimiter
     while (p < end) {
         if (text[p] == quote) {
             ++p;
-            const qsizetype close = text.indexOf(quote, p);
-            if (close < 0) {
+            const qsizetype close = nextQuote(p);
+            if (close == end) {
                 item(text.sliced(p));
                 p = end;
                 open = true;
@@ -56,8 +59,8 @@ template <typename Item> bool forEachDelimited(QStringView text, QChar delimiter
                 // A doubled quote stands for one: only such an item is put together.
                 unescaped.clear();
                 for (;;) {
-                    const qsizetype next = text.indexOf(quote, p);
-                    if (next < 0) {
+                    const qsizetype next = nextQuote(p);
+                    if (next == end) {
                         unescaped += text.sliced(p);
                         p = end;
                         open = true;
