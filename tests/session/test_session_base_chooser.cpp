@@ -595,6 +595,11 @@ void BaseChooserTest::currentBaseIsSelected_data() {
     QTest::addColumn<QString>("selected");
     QTest::newRow("named base, other letter case") << "C:\\X\\ORQ_DADOS\\beta\\ORQ.FDB"
                                                    << "BETA";
+    QTest::newRow("accented name, other letter case")
+        << QStringLiteral("C:\\X\\ORQ_DADOS\\construção_sp\\ORQ.FDB")
+        << QStringLiteral("CONSTRUÇÃO_SP");
+    QTest::newRow("name that begins a longer one") << "C:\\X\\ORQ_DADOS\\Beta\\ORQ.FDB"
+                                                   << "BETA";
     QTest::newRow("base not listed") << "C:\\X\\ORQ_DADOS\\OUTRA\\ORQ.FDB"
                                      << "-";
     QTest::newRow("no connection file") << ""
@@ -606,8 +611,9 @@ void BaseChooserTest::currentBaseIsSelected() {
     QFETCH(QString, selected);
     Fixture f;
     if (!stored.isEmpty())
-        writeBytes(f.iniPath(), "[ORQ]\r\nCAMINHO=" + stored.toLatin1() + "\r\n");
-    writeBytes(f.cataloguePath(), crlf({line("ALFA"), line("BETA")}));
+        writeBytes(f.iniPath(), "[ORQ]\r\nCAMINHO=" + sys::encodeAnsi(stored) + "\r\n");
+    writeBytes(f.cataloguePath(), crlf({line("ALFA"), line("BETAS"), line("BETA"),
+                                        line(QStringLiteral("CONSTRUÇÃO_SP"))}));
     f.chooser.ReadIniFolderName();
     f.chooser.open(f.root());
     f.list.setSelectedRow(&f.list.row(0));

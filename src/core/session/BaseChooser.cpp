@@ -116,9 +116,13 @@ void BaseChooser::ReadIniFolderName() {
 }
 
 ListRow* BaseChooser::findRowByCaption(const QString& caption) const {
-    for (int i = 0; i < m_list.rowCount(); ++i)
-        if (m_list.cellText(i, 0).compare(caption, Qt::CaseInsensitive) == 0)
+    // Texts equal but for letter case have the same length, and the start of a list of 100 000
+    // looks its current base up.
+    for (int i = 0; i < m_list.rowCount(); ++i) {
+        const QStringView text = m_list.cellText(i, 0);
+        if (text.size() == caption.size() && text.compare(caption, Qt::CaseInsensitive) == 0)
             return &m_list.row(i);
+    }
     return nullptr;
 }
 
