@@ -1,6 +1,7 @@
 // Catalogue figures: scanning a root of many bases, and loading and decoding a large catalogue.
 #include "catalogue/BaseScan.h"
 #include "catalogue/CatalogueLine.h"
+#include "session/CatalogueView.h"
 #include "system/TextList.h"
 
 #include <QDir>
@@ -122,6 +123,19 @@ void BM_LoadAndDecodeCatalogue(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_LoadAndDecodeCatalogue)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// What the start does with the loaded lines before the list can show them: each line's three
+// fields found in place, every line checked whole.
+void BM_DecodeCatalogueRows(benchmark::State& state) {
+    orq::sys::TextList list;
+    list.loadFromFile(catalogueWithLines(int(state.range(0))));
+    for (auto _ : state) {
+        orq::CatalogueRows rows;
+        benchmark::DoNotOptimize(rows.decode(list.lines));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DecodeCatalogueRows)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
