@@ -127,6 +127,7 @@ class TestCatalogueRows : public QObject {
 private slots:
     void sameListAsTheLineByLineFill_data();
     void sameListAsTheLineByLineFill();
+    void viewShowingALineTwice();
     void keysAreMadeOncePerCatalogueAndColumn();
     void keysMadeOnAWorkerThreadAreTheSame();
     void declinesWhatOnlyTheLineByLineFillCanReport();
@@ -182,24 +183,23 @@ void TestCatalogueRows::sameListAsTheLineByLineFill_data() {
     }
 }
 
-void TestCatalogueRows::sameListAsTheLineByLineFill() {
-    QFETCH(QString, locale);
-    QFETCH(QStringList, catalogue);
-    QFETCH(int, column);
-    QFETCH(int, clicks);
-    QFETCH(QString, typed);
+namespace {
 
+// The view of these catalogue positions against the same lines copied into rows, once the list
+// was sorted by column (clicks times; never when -1): what each shows, then after header clicks.
+void sameListAsTheLineByLineFillOf(const QString& locale, const QStringList& catalogue,
+                                   const std::vector<int>& positions, int column, int clicks) {
     Twin byLines(locale), byRows(locale);
     for (Twin* twin : {&byLines, &byRows}) {
         refill(*twin->list, {{"old", "x", "y"}});
         if (column >= 0)
             twin->fill([&] { twin->sortBy(column, clicks); });
     }
-    const std::vector<int> positions = filterCatalogueLinePositions(catalogue, typed);
-    byLines.fill([&] {
-        showCatalogueLines(*byLines.list, filterCatalogueLines(catalogue, typed), catalogue.size(),
-                           byLines.record);
-    });
+    QStringList copied;
+    for (int position : positions)
+        copied << catalogue[position];
+    byLines.fill(
+        [&] { showCatalogueLines(*byLines.list, copied, catalogue.size(), byLines.record); });
     auto rows = std::make_shared<CatalogueRows>();
     QVERIFY(rows->decode(catalogue));
     // Twice: the second refill sorts by the keys the first one made.
@@ -231,6 +231,27 @@ void TestCatalogueRows::sameListAsTheLineByLineFill() {
     byRows.list->setCheckBoxes(true);
     QCOMPARE(shown(*byRows.list), shown(*byLines.list));
     QCOMPARE(byRows.list->CheckedCount(), byLines.list->CheckedCount());
+}
+
+} // namespace
+
+void TestCatalogueRows::sameListAsTheLineByLineFill() {
+    QFETCH(QString, locale);
+    QFETCH(QStringList, catalogue);
+    QFETCH(int, column);
+    QFETCH(int, clicks);
+    QFETCH(QString, typed);
+    sameListAsTheLineByLineFillOf(locale, catalogue, filterCatalogueLinePositions(catalogue, typed),
+                                  column, clicks);
+}
+
+// The window never shows a line twice, but the list takes any view: a repeated line ties with
+// itself though the column's keys are distinct, and the sort, not the keys' order, places it.
+void TestCatalogueRows::viewShowingALineTwice() {
+    for (int column = 0; column < 3; ++column)
+        for (int clicks : {1, 2})
+            sameListAsTheLineByLineFillOf(QStringLiteral("pt_BR"), distinctCatalogue(),
+                                          {5, 1, 5, 3, 1, 40}, column, clicks);
 }
 
 void TestCatalogueRows::keysAreMadeOncePerCatalogueAndColumn() {
