@@ -254,6 +254,8 @@ void ListStore::reorderRows(const std::vector<int>& order, bool reverse) {
         return;
     }
     Q_ASSERT(m_updateCount > 0);
+    // The views hear of the reset before any row moves.
+    touch();
     std::vector<std::unique_ptr<ListRow>> rows(n);
     for (size_t i = 0; i < n; ++i) {
         const size_t from = size_t(order[reverse ? n - 1 - i : i]);
@@ -280,11 +282,11 @@ const std::vector<int>* ListStore::unmadeSourceView() const {
 void ListStore::reorderSourceView(std::vector<int> positions) {
     Q_ASSERT(unmadeSourceView() && positions.size() == m_positions.size());
     Q_ASSERT(m_updateCount > 0);
+    touch();
     reordered(std::move(positions));
 }
 
 void ListStore::reordered(std::vector<int> positions) {
-    touch();
     ++m_revision;
     m_sourceRowsChecked = !m_checkBoxes || m_sourceRowsChecked;
     m_positions = std::move(positions);

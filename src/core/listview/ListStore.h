@@ -305,7 +305,8 @@ private:
     void groupHeaderChanged(ListGroup& group, const QString& oldHeader);
 
     ListRow& materialize(int index) const;
-    // The end of every reordering: the rows now show positions, no mark left on any.
+    // The end of every reordering, once the views have heard of it: the rows now show
+    // positions, no mark left on any.
     void reordered(std::vector<int> positions);
     // Removes every row, the view emptied once; with makeEveryRow, rows not made yet are made
     // first so the caller gets them all.
