@@ -190,8 +190,8 @@ void TestListViewModel::cellsHeaderAndRoles() {
     QCOMPARE(model.index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     QVERIFY(model.flags(model.index(0, 0)) & Qt::ItemIsUserCheckable);
 
-    model.setDataHook([](const ListRow& row, int column, int role) {
-        if (role == Qt::UserRole && row.caption() == QStringLiteral("BASE_2"))
+    model.setDataHook([](const ListStore& rows, int row, int column, int role) {
+        if (role == Qt::UserRole && rows.cellText(row, 0) == QStringLiteral("BASE_2"))
             return QVariant(column);
         return QVariant();
     });

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <numeric>
+
 using namespace orq;
 using namespace orqtest;
 
@@ -20,6 +22,25 @@ const QList<QStringList> kBases{
     {"BASE_B", "17/09/2013 10:33:19", "1.234,56"},
     {"BASE_C", "05/01/2014 08:00:00", "99,00"},
     {"BASE_A", "01/02/2012 12:00:00", "12.000,00"},
+};
+
+// Rows a view shows from outside the list, as a catalogue's are.
+class NumberedRows final : public RowSource {
+public:
+    explicit NumberedRows(int rows) {
+        for (int i = 0; i < rows; ++i)
+            m_texts << QStringLiteral("BASE_%1").arg(i, 4, 10, QChar(u'0'))
+                    << QStringLiteral("01/02/2012 12:00:00") << QStringLiteral("%1,00").arg(i);
+    }
+    quint64 generation() const override { return 0xC0FFEE; } // the test's only source
+    int size() const override { return int(m_texts.size() / 3); }
+    int subItemCount(int) const override { return 2; }
+    QStringView text(int position, int column) const override {
+        return column > 2 ? QStringView() : QStringView(m_texts[position * 3 + column]);
+    }
+
+private:
+    QStringList m_texts;
 };
 
 // A shown list widget with the columns of the list of bases.
@@ -75,6 +96,7 @@ private slots:
     void userColumnWidthsSurviveARefill();
     void makeVisibleScrollsTheRowIntoView();
     void rowTextColourHook();
+    void colouredViewIsPaintedWithoutRowObjects();
     void doubleClickReportsTheRow();
     void typingSearchesWithTheLabelAtTheBottom();
     void searchLabelFollowsAContainerWithoutLayout();
@@ -216,8 +238,8 @@ void TestListViewWidget::makeVisibleScrollsTheRowIntoView() {
 void TestListViewWidget::rowTextColourHook() {
     ShownList shown;
     addRows(shown.widget.view(), kBases);
-    shown.widget.setRowColour([](const ListRow& row) -> std::optional<QColor> {
-        if (row.caption() == QStringLiteral("BASE_C"))
+    shown.widget.setRowColour([](const ListStore& list, int row) -> std::optional<QColor> {
+        if (list.cellText(row, 0) == QStringLiteral("BASE_C"))
             return QColor(Qt::red);
         return std::nullopt;
     });
@@ -226,6 +248,37 @@ void TestListViewWidget::rowTextColourHook() {
     QVERIFY(!model->index(0, 0).data(Qt::ForegroundRole).isValid());
     shown.widget.setRowColour({});
     QVERIFY(!model->index(1, 0).data(Qt::ForegroundRole).isValid());
+}
+
+// Painting asks the colour of every cell in sight. Were a row of a view made an object for
+// that, a user paging through 100 000 rows would leave 100 000 objects behind, and every later
+// sort would take the slower way that moves them.
+void TestListViewWidget::colouredViewIsPaintedWithoutRowObjects() {
+    ShownList shown;
+    TORQListView& view = shown.widget.view();
+    constexpr int rows = 1000;
+    std::vector<int> positions(rows);
+    std::iota(positions.begin(), positions.end(), 0);
+    view.BeginUpdateORQ(0);
+    view.showSourceRows(std::make_shared<NumberedRows>(rows), positions);
+    view.EndUpdateORQ();
+    QStringList coloured;
+    shown.widget.setRowColour([&](const ListStore& list, int row) -> std::optional<QColor> {
+        if (list.cellText(row, 0) != QStringLiteral("BASE_0003"))
+            return std::nullopt;
+        coloured << list.cellText(row, 0).toString();
+        return QColor(Qt::red);
+    });
+
+    for (int row = 0; row < rows; row += 10) {
+        shown.widget.scrollTo(shown.widget.model()->index(row, 0));
+        shown.widget.viewport()->repaint();
+    }
+
+    QVERIFY(coloured.contains(QStringLiteral("BASE_0003"))); // painted, and asked
+    QVERIFY(view.unmadeSourceView() != nullptr);
+    QCOMPARE(shown.widget.model()->index(3, 1).data(Qt::ForegroundRole).value<QColor>(),
+             QColor(Qt::red));
 }
 
 void TestListViewWidget::doubleClickReportsTheRow() {

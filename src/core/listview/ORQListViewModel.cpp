@@ -182,8 +182,7 @@ bool ORQListViewModel::hasChildren(const QModelIndex& parent) const {
     return m_store.columnCount() > 0 && rowCount(parent) > 0;
 }
 
-// Read through the store, so painting a row of a source view makes no row object; only a hook
-// (which takes a row) does.
+// Read through the store, the hook too, so painting a row of a source view makes no row object.
 QVariant ORQListViewModel::rowData(int row, int column, int role) const {
     switch (role) {
     case Qt::DisplayRole:
@@ -201,7 +200,7 @@ QVariant ORQListViewModel::rowData(int row, int column, int role) const {
         break;
     }
     if (m_hook)
-        return m_hook(m_store.row(row), column, role);
+        return m_hook(m_store, row, column, role);
     return {};
 }
 

@@ -19,8 +19,10 @@ class ORQListViewModel final : public QAbstractItemModel {
     Q_OBJECT
 
 public:
-    // Extra roles per row (the text colour, for one): an invalid QVariant means "none".
-    using DataHook = std::function<QVariant(const ListRow& row, int column, int role)>;
+    // Extra roles per row (the text colour, for one): an invalid QVariant means "none". The
+    // hook reads the row through the list (cellText and the like): painting asks it of every
+    // cell in sight, and a row of a source view made an object for that would stay one.
+    using DataHook = std::function<QVariant(const ListStore& list, int row, int column, int role)>;
     // Set on a group's header row, column 0.
     static constexpr int GroupRole = Qt::UserRole + 1;
 

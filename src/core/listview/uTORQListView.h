@@ -28,7 +28,7 @@
 //   lv.rowCount(); lv.row(i); lv.selectedRow();
 //   lv.setSelectedRow(&row);  lv.setSelectedRow(nullptr);    // select exactly one / none
 //   lv.setFocusedRow(&row);   row.makeVisible();
-//   widget->setRowColour([](const orq::ListRow& r) -> std::optional<QColor> { ... });
+//   widget->setRowColour([](const orq::ListStore& l, int row) -> std::optional<QColor> { ... });
 //   connect(widget, &orq::ORQListViewWidget::rowDoubleClicked, ...);
 //
 // Header clicks run ColClick; the widget sends their errors to the central error display.

@@ -143,9 +143,9 @@ void TForm1::buildControls() {
     view.setAlign(ListStore::Align::Client);
     // The current base is drawn in the highlight colour; the match is exact, letter case
     // included, while the searches for it ignore case.
-    ORQListView1->setRowColour([this](const ListRow& row) -> std::optional<QColor> {
+    ORQListView1->setRowColour([this](const ListStore& list, int row) -> std::optional<QColor> {
         const QString& current = chooser->currentBaseName();
-        if (!current.isEmpty() && row.caption() == current)
+        if (!current.isEmpty() && list.cellText(row, 0) == current)
             return palette().color(QPalette::Highlight);
         return std::nullopt;
     });

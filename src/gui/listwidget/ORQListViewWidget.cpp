@@ -192,12 +192,13 @@ void ORQListViewWidget::setRowColour(RowColour colour) {
         m_model->setDataHook({});
         return;
     }
-    m_model->setDataHook([colour = std::move(colour)](const ListRow& row, int, int role) {
-        if (role != Qt::ForegroundRole)
-            return QVariant();
-        const std::optional<QColor> c = colour(row);
-        return c ? QVariant(*c) : QVariant();
-    });
+    m_model->setDataHook(
+        [colour = std::move(colour)](const ListStore& list, int row, int, int role) {
+            if (role != Qt::ForegroundRole)
+                return QVariant();
+            const std::optional<QColor> c = colour(list, row);
+            return c ? QVariant(*c) : QVariant();
+        });
 }
 
 void ORQListViewWidget::onSectionClicked(int section) {

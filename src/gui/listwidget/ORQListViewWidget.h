@@ -31,8 +31,8 @@ public:
     TORQListView& view() const { return *m_list; }
     ORQListViewModel& listModel() const { return *m_model; }
 
-    // The text colour of a row; none keeps the default colour.
-    using RowColour = std::function<std::optional<QColor>(const ListRow& row)>;
+    // The text colour of a row, read through the list; none keeps the default colour.
+    using RowColour = std::function<std::optional<QColor>(const ListStore& list, int row)>;
     void setRowColour(RowColour colour);
 
 signals:
