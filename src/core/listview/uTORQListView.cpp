@@ -152,19 +152,21 @@ private:
         m_lowest.assign(size_t(2 * m_leaves), std::numeric_limits<quint32>::max());
         for (size_t at = 0; at < m_list.size(); ++at)
             m_highest[size_t(m_leaves) + at] = m_lowest[size_t(m_leaves) + at] = rankOf(m_list[at]);
-        for (int i = m_leaves - 1; i > 0; --i) {
-            m_highest[size_t(i)] = std::max(m_highest[size_t(2 * i)], m_highest[size_t(2 * i + 1)]);
-            m_lowest[size_t(i)] = std::min(m_lowest[size_t(2 * i)], m_lowest[size_t(2 * i + 1)]);
-        }
+        for (int i = m_leaves - 1; i > 0; --i)
+            pull(i);
     }
 
     void set(int at) {
         int i = at + m_leaves;
         m_highest[size_t(i)] = m_lowest[size_t(i)] = rankOf(m_list[size_t(at)]);
-        for (i /= 2; i > 0; i /= 2) {
-            m_highest[size_t(i)] = std::max(m_highest[size_t(2 * i)], m_highest[size_t(2 * i + 1)]);
-            m_lowest[size_t(i)] = std::min(m_lowest[size_t(2 * i)], m_lowest[size_t(2 * i + 1)]);
-        }
+        for (i /= 2; i > 0; i /= 2)
+            pull(i);
+    }
+
+    // A node takes the extremes of its two children.
+    void pull(int i) {
+        m_highest[size_t(i)] = std::max(m_highest[size_t(2 * i)], m_highest[size_t(2 * i + 1)]);
+        m_lowest[size_t(i)] = std::min(m_lowest[size_t(2 * i)], m_lowest[size_t(2 * i + 1)]);
     }
 
     const std::vector<quint64>& m_list;
