@@ -6,7 +6,7 @@
 // the toolkit's own list of as many rows (empty_window --list): its start, and a letter that
 // refills it.
 //
-// window_timing PROGRAM EMPTY_WINDOW OUT.json [LINES] [RUNS]
+// window_timing PROGRAM EMPTY_WINDOW OUT.json [LINES] [RUNS] [mixed|ascii]
 // Needs an X display (scripts/bench.sh runs it under Xvfb, without a window manager).
 
 #include "BaseNames.h"
@@ -333,6 +333,8 @@ int main(int argc, char** argv) {
     const int lines = argc > 4 ? std::atoi(argv[4]) : 100000;
     const int runs = argc > 5 ? std::atoi(argv[5]) : 5;
     const std::string names = argc > 6 ? argv[6] : "mixed";
+    // Further letters and BackSpaces typed into the whole list in each run, past the first.
+    const int repeats = 3;
     if (names != "mixed" && names != "ascii")
         fail("names must be mixed or ascii");
 
@@ -383,6 +385,18 @@ int main(int argc, char** argv) {
         settle(x, window.window);
         figures["back"].push_back(toRepaint(
             x, window.window, [&] { x.press("BackSpace"); }, "the whole list back"));
+        // One letter's repaint moves by several milliseconds from one try to the next on a
+        // loaded machine: the same letters and BackSpace again, so that each run gives several.
+        for (int again = 0; again < repeats; ++again) {
+            figures["key1"].push_back(toRepaint(
+                x, window.window, [&] { x.type('s'); }, "the first letter again"));
+            figures["key2"].push_back(toRepaint(
+                x, window.window, [&] { x.type('p'); }, "the second letter again"));
+            x.press("BackSpace");
+            settle(x, window.window);
+            figures["back"].push_back(toRepaint(
+                x, window.window, [&] { x.press("BackSpace"); }, "the whole list back again"));
+        }
         // The "Data/Hora" header, then a letter. "Nome" stretches to fill the window, so the
         // header is found from the right edge: the scroll bar, "Tamanho" as wide as its
         // sizes ("89999,99", about 135 pixels) and half of "Data/Hora" (about 140).
@@ -406,8 +420,13 @@ int main(int argc, char** argv) {
         figures["listStart"].push_back(list.ms);
         settle(x, list.window);
         x.moveTo(list.window, 300, 300);
-        figures["listFloor"].push_back(toRepaint(
-            x, list.window, [&] { x.type('s'); }, "the bare list's letter"));
+        // Every change of its text refills it: as many letters as the program's list is given.
+        for (int letter = 0; letter <= repeats; ++letter) {
+            figures["listFloor"].push_back(toRepaint(
+                x, list.window, [&] { x.type('s'); }, "the bare list's letter"));
+            figures["listFloor"].push_back(toRepaint(
+                x, list.window, [&] { x.press("BackSpace"); }, "the bare list's BackSpace"));
+        }
         figures["listMemoryFloor"].push_back(peakKiB(list.pid) / 1024.0);
         stop(list.pid);
     }

@@ -36,13 +36,15 @@ fi
 for names in mixed ascii; do
     LANG=pt_BR.UTF-8 xvfb-run -a -s "-screen 0 1280x1024x24" \
         "$ORQ_ROOT/build-bench/bin/window_timing" "$ORQ_ROOT/build-bench/bin/ORQDados" \
-        "$ORQ_ROOT/build-bench/bin/empty_window" "$results/bench_window_$names.json" 100000 5 \
+        "$ORQ_ROOT/build-bench/bin/empty_window" "$results/bench_window_$names.json" 100000 7 \
         "$names" >/dev/null
 done
 
 echo
 # The window's targets: start within 1.3x its floor (an empty Qt window and reading the file),
-# a header click within 150 ms, a keystroke within one frame (16 ms), 60 MB at the peak.
+# a header click within 150 ms, a keystroke within one frame (16 ms), 60 MB at the peak. The
+# toolkit's own list of as many rows is held to the same start and keystroke targets: where it
+# misses one too, the list's size, not the program, sets that floor.
 python3 "$ORQ_ROOT/bench/ratios.py" "$results"/bench_*.json --plot "$results" \
     --target BM_ScanBases/=1.3x \
     --target BM_Keystroke/lines:100000/=16ms \
@@ -60,4 +62,6 @@ python3 "$ORQ_ROOT/bench/ratios.py" "$results"/bench_*.json --plot "$results" \
     --target BM_SecondKeystrokeRepaint/=16ms \
     --target BM_BackSpaceRepaint/=16ms \
     --target BM_DateSortedKeystrokeRepaint/=16ms \
-    --target BM_PeakMemory/=60MB
+    --target BM_PeakMemory/=60MB \
+    --target BM_ToolkitListStartToFirstFrame/=1.3x \
+    --target BM_ToolkitListKeystrokeRepaint/=16ms
