@@ -660,10 +660,14 @@ void TestListViewSort::orderByRankIsTheListsQuicksort_data() {
             ranks[size_t(i)] = rankAt(i);
         return ranks;
     };
-    for (int n : {2, 3, 5, 64, 3001}) {
+    for (int n : {2, 3, 4, 5, 6, 7, 17, 64, 3001}) {
         const QByteArray size = QByteArray::number(n);
         QTest::newRow("scrambled, few ties " + size) << made(n, [&](int) { return next(4 * n); });
         QTest::newRow("scrambled, many ties " + size) << made(n, [&](int) { return next(7); });
+        // As a column of date-times: a few hundred rows to each.
+        QTest::newRow("scrambled, runs of ties " + size)
+            << made(n, [&](int) { return next(n / 200 + 2); });
+        QTest::newRow("ascending, runs of ties " + size) << made(n, [](int i) { return i / 200; });
         QTest::newRow("all equal " + size) << made(n, [](int) { return 3; });
         QTest::newRow("ascending " + size) << made(n, [](int i) { return i / 2; });
         QTest::newRow("descending " + size) << made(n, [n](int i) { return (n - i) / 3; });

@@ -176,12 +176,32 @@ private:
     std::vector<quint32> m_lowest;
 };
 
+// What the quicksort does to rows of one rank: every scan stops at once, so a partition swaps
+// the stretch end for end and leaves its two halves (less the middle row of an odd one) to be
+// sorted alike. Their ranks stay where they were, so the scan stops need no update.
+void sortEqualRanks(quint64* first, int count) {
+    while (count > 1) {
+        std::reverse(first, first + count);
+        const int half = count / 2;
+        sortEqualRanks(first + count - half, half);
+        count = half;
+    }
+}
+
 // The list's quicksort, on ranked rows. It is not stable, and rows with equal ranks leave in the
 // order this exact procedure gives them, so it must not be swapped for a library sort. The two
 // parts left after a partition are disjoint, so sorting the smaller one first (to bound the
-// stack) changes nothing in the outcome.
-void quickSort(std::vector<quint64>& list, int L, int R, ScanStops& stops) {
+// stack) changes nothing in the outcome. Every rank in L..R lies within lowest..highest: a
+// partition leaves ranks up to the pivot's on its left and from it on its right, so a part
+// bounded by one rank holds nothing else, and its order needs no comparison (a column of
+// dates or sizes is mostly such parts near the end).
+void quickSort(std::vector<quint64>& list, int L, int R, quint32 lowest, quint32 highest,
+               ScanStops& stops) {
     while (L < R) {
+        if (lowest == highest) {
+            sortEqualRanks(list.data() + L, R - L + 1);
+            return;
+        }
         int I = L;
         int J = R;
         int P = (L + R) / 2;
@@ -204,12 +224,14 @@ void quickSort(std::vector<quint64>& list, int L, int R, ScanStops& stops) {
         } while (I <= J);
         if (J - L < R - I) {
             if (L < J)
-                quickSort(list, L, J, stops);
+                quickSort(list, L, J, lowest, pivot, stops);
             L = I;
+            lowest = pivot;
         } else {
             if (I < R)
-                quickSort(list, I, R, stops);
+                quickSort(list, I, R, pivot, highest, stops);
             R = J;
+            highest = pivot;
         }
     }
 }
@@ -806,7 +828,8 @@ std::vector<int> TORQListView::OrderByRank(const std::vector<int>& ranks, bool d
         ranked[size_t(i)] = quint64(quint32(ranks[size_t(i)]) ^ 0x80000000u) << 32 | quint32(i);
     if (total > 1) {
         ScanStops stops(ranked);
-        quickSort(ranked, 0, total - 1, stops);
+        const auto [lowest, highest] = std::minmax_element(ranked.begin(), ranked.end());
+        quickSort(ranked, 0, total - 1, rankOf(*lowest), rankOf(*highest), stops);
     }
     std::vector<int> order(static_cast<size_t>(total), 0);
     for (int i = 0; i < total; ++i)
