@@ -140,8 +140,9 @@ BENCHMARK(BM_SortAgain)->Arg(0)->Arg(1)->Arg(2)->ArgName("column")->Unit(benchma
 // The list's own quicksort on 100 000 ranks with ties, in the orders a sorted column leaves
 // them: scrambled (pattern 0); two ascending runs, as a column of sizes that repeat after the
 // names it was sorted by (pattern 1), which takes the middle element for the least at every
-// step; and few distinct ranks (pattern 2). Beside it, the library's stable sort of the same
-// ranks.
+// step; few distinct ranks (pattern 2); and a few hundred rows to each rank, as a column of
+// date-times (pattern 3: the 420 of the window timing's catalogue). Beside it, the library's
+// stable sort of the same ranks.
 std::vector<int> rankPattern(int pattern) {
     std::vector<int> ranks(kRows);
     std::uint32_t seed = 777;
@@ -154,8 +155,11 @@ std::vector<int> rankPattern(int pattern) {
         case 1:
             ranks[size_t(i)] = i % (kRows / 2);
             break;
-        default:
+        case 2:
             ranks[size_t(i)] = int((seed >> 8) % 27);
+            break;
+        default:
+            ranks[size_t(i)] = int((seed >> 8) % 420);
         }
     }
     return ranks;
@@ -167,12 +171,7 @@ void BM_OrderByRank(benchmark::State& state) {
         benchmark::DoNotOptimize(orq::TORQListView::OrderByRank(ranks, false));
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_OrderByRank)
-    ->ArgName("pattern")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderByRank)->ArgName("pattern")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_OrderByRankFloor(benchmark::State& state) {
     const std::vector<int> ranks = rankPattern(int(state.range(0)));
@@ -186,12 +185,7 @@ void BM_OrderByRankFloor(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_OrderByRankFloor)
-    ->ArgName("pattern")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderByRankFloor)->ArgName("pattern")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // ---- grouping, filtering and the incremental search, each beside a floor in the same run
 

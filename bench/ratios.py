@@ -6,6 +6,10 @@ same binary, so the ratio does not depend on how loaded the machine was. Targets
 "name/args-prefix=limit" with the limit either a ratio ("1.3x") or a time ("16ms", "2ms");
 each row says whether it is met. With --plot DIR it also writes keystroke.dat and keystroke.png
 (time against catalogue lines) there, the PNG through gnuplot when it is installed.
+
+"--explain name=part+part+..." sets a figure beside the sum of the parts of it that any program
+pays, each measured in the same run: a part is a benchmark of its own (one without arguments of
+its own takes the figure's, as "/lines:100000/names:mixed").
 """
 
 import argparse
@@ -65,6 +69,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("json", nargs="+")
     parser.add_argument("--target", action="append", default=[])
+    parser.add_argument("--explain", action="append", default=[])
     parser.add_argument("--plot")
     args = parser.parse_args()
     runs = load(args.json)
@@ -83,8 +88,34 @@ def main():
         ratio_text = f"{ratio:7.2f}x" if ratio else f"{'':8}"
         print(f"{name:58} {ms:10.3f} {floor_text} {ratio_text}  {target} {verdict}".rstrip())
 
+    if args.explain:
+        explain(runs, args.explain)
+
     if args.plot:
         write_plot(runs, args.plot)
+
+
+def explain(runs, wanted):
+    print()
+    print(f"{'figure, and the parts of it any program pays':58} {'time ms':>10} {'parts ms':>10} "
+          f"{'ratio':>8}")
+    for given in wanted:
+        figure, _, parts = given.partition("=")
+        for name, ms in runs.items():
+            base, rest = split(name)
+            if base != figure:
+                continue
+            found = []
+            for part in parts.split("+"):
+                part_name = part if "/" in part else f"{part}/{rest}"
+                if part_name in runs:
+                    found.append((part_name, runs[part_name]))
+            if len(found) != len(parts.split("+")):
+                continue
+            total = sum(value for _, value in found)
+            print(f"{name:58} {ms:10.3f} {total:10.3f} {ms / total:7.2f}x")
+            for part_name, value in found:
+                print(f"  {part_name:56} {'':10} {value:10.3f}")
 
 
 def write_plot(runs, folder):
