@@ -407,6 +407,12 @@ int main(int argc, char** argv) {
         x.moveTo(window.window, 300, 300);
         figures["dataKey"].push_back(toRepaint(
             x, window.window, [&] { x.type('s'); }, "the letter after the date sort"));
+        for (int again = 0; again < repeats; ++again) {
+            x.press("BackSpace");
+            settle(x, window.window);
+            figures["dataKey"].push_back(toRepaint(
+                x, window.window, [&] { x.type('s'); }, "the letter after the date sort again"));
+        }
         figures["memory"].push_back(peakKiB(window.pid) / 1024.0);
         const int windowWidth = x.width(window.window);
         const int windowHeight = x.height(window.window);

@@ -660,7 +660,7 @@ void TestListViewSort::orderByRankIsTheListsQuicksort_data() {
             ranks[size_t(i)] = rankAt(i);
         return ranks;
     };
-    for (int n : {2, 3, 4, 5, 6, 7, 17, 64, 3001}) {
+    for (int n : {2, 3, 4, 5, 6, 7, 17, 64, 127, 128, 129, 3001}) {
         const QByteArray size = QByteArray::number(n);
         QTest::newRow("scrambled, few ties " + size) << made(n, [&](int) { return next(4 * n); });
         QTest::newRow("scrambled, many ties " + size) << made(n, [&](int) { return next(7); });

@@ -7,6 +7,7 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -121,6 +122,12 @@ public:
         }
     }
 
+    // No tree yet: the scans are still plain walks, and swaps need no bookkeeping.
+    bool linear() const { return m_leaves == 0; }
+
+    // Steps walked by a scan taken elsewhere, counted as the scans' own are.
+    void walked(int steps) { counted(steps, 0); }
+
     // The list's rows at these positions have changed places.
     void swapped(int a, int b) {
         if (m_leaves == 0)
@@ -188,6 +195,65 @@ void sortEqualRanks(quint64* first, int count) {
     }
 }
 
+// A partition's first swaps, found a block of rows at a time. The forward scan stops at each
+// rank not below the pivot's, the backward one at each rank not above it, and the k-th stop of
+// one is swapped with the k-th of the other while they have not met: rows a scan has yet to
+// reach never move, so the stops are those of the rows as they were. Each block's stops are
+// listed without a branch on the ranks, which on scrambled ranks cost a mispredicted jump
+// about every other row. Leaves I and J just inside the last pair swapped, where the scans
+// go on one row at a time near the middle, or once the tree has been built.
+void pairStopsByBlocks(std::vector<quint64>& list, int& I, int& J, quint32 pivot,
+                       ScanStops& stops) {
+    constexpr int Block = 64;
+    std::array<quint8, Block> forward{};
+    std::array<quint8, Block> backward{};
+    int forwardCount = 0, forwardUsed = 0, backwardCount = 0, backwardUsed = 0;
+    int forwardBlock = I;  // the first row the forward scan has not listed
+    int backwardBlock = J; // the last row the backward scan has not listed
+    int forwardFrom = 0, backwardFrom = 0;
+    quint64* const rows = list.data();
+    for (;;) {
+        const bool needForward = forwardUsed == forwardCount;
+        const bool needBackward = backwardUsed == backwardCount;
+        // The blocks never reach rows the other scan has listed.
+        if ((int(needForward) + int(needBackward)) * Block > backwardBlock - forwardBlock + 1)
+            return;
+        if (needForward) {
+            forwardCount = forwardUsed = 0;
+            for (int k = 0; k < Block; ++k) {
+                forward[size_t(forwardCount)] = quint8(k);
+                forwardCount += rankOf(rows[forwardBlock + k]) >= pivot;
+            }
+            forwardFrom = forwardBlock;
+            forwardBlock += Block;
+            stops.walked(Block);
+        }
+        if (needBackward) {
+            backwardCount = backwardUsed = 0;
+            for (int k = 0; k < Block; ++k) {
+                backward[size_t(backwardCount)] = quint8(k);
+                backwardCount += rankOf(rows[backwardBlock - k]) <= pivot;
+            }
+            backwardFrom = backwardBlock;
+            backwardBlock -= Block;
+            stops.walked(Block);
+        }
+        // Long walks without a stop build the tree: the scans go on through it.
+        if (!stops.linear())
+            return;
+        const int pairs = std::min(forwardCount - forwardUsed, backwardCount - backwardUsed);
+        for (int k = 0; k < pairs; ++k) {
+            const int a = forwardFrom + forward[size_t(forwardUsed + k)];
+            const int b = backwardFrom - backward[size_t(backwardUsed + k)];
+            std::swap(rows[a], rows[b]);
+            I = a + 1;
+            J = b - 1;
+        }
+        forwardUsed += pairs;
+        backwardUsed += pairs;
+    }
+}
+
 // The list's quicksort, on ranked rows. It is not stable, and rows with equal ranks leave in the
 // order this exact procedure gives them, so it must not be swapped for a library sort. The two
 // parts left after a partition are disjoint, so sorting the smaller one first (to bound the
@@ -206,7 +272,9 @@ void quickSort(std::vector<quint64>& list, int L, int R, quint32 lowest, quint32
         int J = R;
         int P = (L + R) / 2;
         const quint32 pivot = rankOf(list[size_t(P)]); // the row at P moves; its rank does not
-        do {
+        if (stops.linear())
+            pairStopsByBlocks(list, I, J, pivot, stops);
+        while (I <= J) {
             I = stops.forward(I, pivot);
             J = stops.backward(J, pivot);
             if (I <= J) {
@@ -221,7 +289,7 @@ void quickSort(std::vector<quint64>& list, int L, int R, quint32 lowest, quint32
                 ++I;
                 --J;
             }
-        } while (I <= J);
+        }
         if (J - L < R - I) {
             if (L < J)
                 quickSort(list, L, J, lowest, pivot, stops);
