@@ -218,9 +218,14 @@ void pairStopsByBlocks(std::vector<quint64>& list, int& I, int& J, quint32 pivot
         // The blocks never reach rows the other scan has listed.
         if ((int(needForward) + int(needBackward)) * Block > backwardBlock - forwardBlock + 1)
             return;
+        // A block is walked plainly up to its first stop: a jump taken the same way row after
+        // row costs nothing, and some orders have no stop for thousands of rows.
         if (needForward) {
             forwardCount = forwardUsed = 0;
-            for (int k = 0; k < Block; ++k) {
+            int k = 0;
+            while (k < Block && rankOf(rows[forwardBlock + k]) < pivot)
+                ++k;
+            for (; k < Block; ++k) {
                 forward[size_t(forwardCount)] = quint8(k);
                 forwardCount += rankOf(rows[forwardBlock + k]) >= pivot;
             }
@@ -230,7 +235,10 @@ void pairStopsByBlocks(std::vector<quint64>& list, int& I, int& J, quint32 pivot
         }
         if (needBackward) {
             backwardCount = backwardUsed = 0;
-            for (int k = 0; k < Block; ++k) {
+            int k = 0;
+            while (k < Block && rankOf(rows[backwardBlock - k]) > pivot)
+                ++k;
+            for (; k < Block; ++k) {
                 backward[size_t(backwardCount)] = quint8(k);
                 backwardCount += rankOf(rows[backwardBlock - k]) <= pivot;
             }
