@@ -38,6 +38,25 @@ QByteArray utf16(const QString& text, bool littleEndian) {
 class TextListTest : public QObject {
     Q_OBJECT
 
+    static void expectChunkedLoadsLikeWhole(const QByteArray& input) {
+        TextList whole;
+        whole.setFromBytes(input);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ORQDados.csv"));
+        orqtest::writeBytes(path, input);
+        for (qsizetype chunk : {4, 5, 6, 7, 64, 1 << 18}) {
+            TextList read;
+            read.lines = {"left over"};
+            read.loadFromFile(path, nullptr, chunk);
+            const QByteArray what = "chunks of " + QByteArray::number(chunk) + " bytes, file " +
+                                    input.toPercentEncoding();
+            QVERIFY2(read.lines == whole.lines, what.constData());
+            QVERIFY2(read.encoding() == whole.encoding(), what.constData());
+            QVERIFY2(read.nulLine() == whole.nulLine(), what.constData());
+            QVERIFY(read.wasLoaded());
+        }
+    }
+
 private slots:
     void linesKeepEachLineApart_data() {
         QTest::addColumn<QStringList>("lines");
@@ -180,6 +199,32 @@ private slots:
         QCOMPARE(list.nulLine(), qsizetype(line));
         list.setFromBytes("a\r\n");
         QCOMPARE(list.nulLine(), qsizetype(0));
+    }
+
+    // A file is read a chunk at a time, and Ansi text split as it comes: a line, a CR LF or a
+    // byte-order mark cut by a chunk's end must parse as the whole file does.
+    void loadInChunks_data() { parse_data(); }
+    void loadInChunks() {
+        QFETCH(QByteArray, input);
+        expectChunkedLoadsLikeWhole(input);
+    }
+    void randomFilesLoadInChunks() {
+        quint32 state = 2024;
+        const char alphabet[] = {'a', 'b', '\r', '\n', '\0', char(0xE9), char(0xEF), char(0xBB)};
+        for (int file = 0; file < 300; ++file) {
+            QByteArray input;
+            state = state * 1664525u + 1013904223u;
+            const int length = int((state >> 8) % 24);
+            for (int i = 0; i < length; ++i) {
+                state = state * 1664525u + 1013904223u;
+                // NUL rarely, so most files parse to their end.
+                const quint32 pick = (state >> 8) % 40;
+                input.append(pick < 35 ? alphabet[pick % 4] : alphabet[4 + pick % 4]);
+            }
+            if (file % 10 == 0)
+                input.prepend(utf8Mark);
+            expectChunkedLoadsLikeWhole(input);
+        }
     }
 
     // The same parse through a real file, under a Windows-form path.

@@ -58,6 +58,14 @@ bool folderExists(const QString& path); // exists and is a folder
 // Throws Error::cannotOpenFile.
 QByteArray readFile(const QString& path, FileVersion* version = nullptr);
 
+// Reads the file as readFile does, a chunk of chunkSize bytes at a time into one buffer, and
+// hands each to take (every chunk full but the last), which returns false to read no further.
+// size, when given, receives the file's size when it was opened, before the first chunk.
+// Throws Error::cannotOpenFile.
+void readFileInChunks(const QString& path, FileVersion* version, qint64* size,
+                      const std::function<bool(QByteArrayView)>& take,
+                      qsizetype chunkSize = qsizetype(1) << 18);
+
 // Replaces the file whole, or creates it: the bytes go to a hidden temporary file in the same
 // folder, which is flushed to disk and renamed over the target, so a crash or a kill at any
 // moment leaves either the old file or the new one, never a part. The new file keeps the mode

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace orq::sys {
 
@@ -71,11 +72,110 @@ template <typename Units, typename Write> Lines splitLines(const Units& text, Wr
     return lines;
 }
 
+// Ansi bytes split into lines a chunk at a time, as setFromBytes splits them whole: a line may
+// run across chunks, and a CR that ends one chunk may have its LF at the start of the next.
+class AnsiLineSplitter {
+public:
+    Lines lines;
+
+    bool started() const { return m_started; }
+    // size: at least the number of bytes to come (a character a byte).
+    void start(qsizetype size) {
+        m_started = true;
+        lines.reserve(0, size);
+    }
+
+    // The next chunk; false once a NUL has ended the text.
+    bool take(QByteArrayView chunk) {
+        if (m_lfMayFollow && !chunk.isEmpty() && chunk.front() == '\n') {
+            chunk = chunk.sliced(1);
+            m_last = '\n';
+        }
+        m_lfMayFollow = false;
+        const qsizetype nul = chunk.indexOf('\0');
+        if (nul >= 0)
+            chunk.truncate(nul);
+        if (!chunk.isEmpty())
+            m_last = chunk.back();
+        forEachLine(chunk, [&](qsizetype start, qsizetype end) {
+            const QByteArrayView line = chunk.sliced(start, end - start);
+            if (end == chunk.size()) { // no terminator yet: the line goes on in the next chunk
+                m_partial.append(line);
+                return;
+            }
+            lines.appendWritten([&](QString& to) {
+                appendAnsi(m_partial, to);
+                appendAnsi(line, to);
+            });
+            m_partial.clear();
+        });
+        m_lfMayFollow = !chunk.isEmpty() && chunk.back() == '\r';
+        m_nul = nul >= 0;
+        return !m_nul;
+    }
+
+    // The last line, when nothing ended it.
+    void finish() {
+        if (!m_partial.isEmpty())
+            lines.appendWritten([&](QString& to) { appendAnsi(m_partial, to); });
+        m_partial.clear();
+    }
+
+    // As TextList::nulLine, once finished.
+    qsizetype nulLine() const {
+        // The NUL is in the last line, unless a terminator ended that one right before it.
+        const bool afterTerminator = m_last == 0 || m_last == '\r' || m_last == '\n';
+        return m_nul ? lines.size() + (afterTerminator ? 1 : 0) : 0;
+    }
+
+private:
+    bool m_started = false;
+    bool m_lfMayFollow = false;
+    bool m_nul = false;
+    char m_last = 0; // the last byte before any NUL; none yet
+    QByteArray m_partial;
+};
+
 } // namespace
 
-void TextList::loadFromFile(const QString& path, FileVersion* version) {
-    const QByteArray bytes = readFile(path, version);
-    setFromBytes(bytes);
+void TextList::loadFromFile(const QString& path, FileVersion* version, qsizetype chunkSize) {
+    // Ansi text, a catalogue of megabytes among it, is split as it is read: no copy of the
+    // whole file's bytes is made on the way to its lines. Text with a byte-order mark is
+    // gathered whole and parsed as setFromBytes does.
+    std::optional<QByteArray> marked;
+    AnsiLineSplitter ansi;
+    // The first chunk holds any byte-order mark whole.
+    chunkSize = std::max<qsizetype>(chunkSize, 4);
+    qint64 size = 0;
+    readFileInChunks(
+        path, version, &size,
+        [&](QByteArrayView chunk) {
+            if (marked) {
+                marked->append(chunk);
+                return true;
+            }
+            if (!ansi.started()) {
+                qsizetype markLength = 0;
+                if (detectEncoding(chunk, &markLength) != TextEncoding::Ansi) {
+                    marked.emplace();
+                    marked->reserve(qsizetype(size));
+                    marked->append(chunk);
+                    return true;
+                }
+                ansi.start(qsizetype(size));
+            }
+            return ansi.take(chunk);
+        },
+        chunkSize);
+    if (marked) {
+        setFromBytes(*marked);
+        return;
+    }
+    ansi.finish();
+    m_nulLine = ansi.nulLine();
+    lines = std::move(ansi.lines);
+    m_encoding = TextEncoding::Ansi;
+    m_loaded = true;
 }
 
 void TextList::saveToFile(const QString& path) const {

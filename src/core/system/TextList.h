@@ -18,7 +18,10 @@ public:
     // the very end adds no empty line; a NUL ends the text. On failure the list is unchanged.
     // Throws Error::cannotOpenFile.
     // version, when given, receives the version of the file that was read.
-    void loadFromFile(const QString& path, FileVersion* version = nullptr);
+    // chunkSize: how much of the file is read at a time, 4 bytes at least (the parse does not
+    // depend on it).
+    void loadFromFile(const QString& path, FileVersion* version = nullptr,
+                      qsizetype chunkSize = qsizetype(1) << 18);
 
     // Writes every line followed by CR LF, in the encoding of the last load (preceded by its
     // mark), or Ansi without a mark when the list was never loaded.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orq::sys {
 
@@ -517,6 +519,20 @@ bool folderExists(const QString& path) {
 }
 
 QByteArray readFile(const QString& path, FileVersion* version) {
+    QByteArray bytes;
+    qint64 size = 0;
+    bool reserved = false;
+    readFileInChunks(path, version, &size, [&](QByteArrayView chunk) {
+        if (!std::exchange(reserved, true))
+            bytes.reserve(size > 0 ? qsizetype(size) : 0);
+        bytes.append(chunk);
+        return true;
+    });
+    return bytes;
+}
+
+void readFileInChunks(const QString& path, FileVersion* version, qint64* size,
+                      const std::function<bool(QByteArrayView)>& take, qsizetype chunkSize) {
     Fd fd(::open(encodedNative(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid())
         throw Error::cannotOpenFile(path, errno);
@@ -530,21 +546,29 @@ QByteArray readFile(const QString& path, FileVersion* version) {
         throw Error::cannotOpenFile(path, EISDIR);
     if (version)
         *version = versionOf(st);
-    QByteArray bytes;
-    bytes.reserve(st.st_size > 0 ? qsizetype(st.st_size) : 0);
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw Error::cannotOpenFile(path, errno);
+    if (size)
+        *size = qint64(st.st_size);
+    // One buffer for every chunk: a file of megabytes is read without as many fresh pages.
+    const std::unique_ptr<char[]> buffer(new char[size_t(std::max<qsizetype>(chunkSize, 1))]);
+    bool atEnd = false;
+    while (!atEnd) {
+        qsizetype filled = 0;
+        while (filled < chunkSize) {
+            const ssize_t n = ::read(fd.get(), buffer.get() + filled, size_t(chunkSize - filled));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw Error::cannotOpenFile(path, errno);
+            }
+            if (n == 0) {
+                atEnd = true;
+                break;
+            }
+            filled += qsizetype(n);
         }
-        if (n == 0)
-            break;
-        bytes.append(chunk, n);
+        if (filled > 0 && !take(QByteArrayView(buffer.get(), filled)))
+            return;
     }
-    return bytes;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
