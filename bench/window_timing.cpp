@@ -377,25 +377,17 @@ int main(int argc, char** argv) {
         // Keys go to the window under the pointer (no window manager): the filter box has the
         // focus from start-up on. "s" and "sp" keep nearly every line.
         x.moveTo(window.window, 300, 300);
-        figures["key1"].push_back(toRepaint(
-            x, window.window, [&] { x.type('s'); }, "the first letter"));
-        figures["key2"].push_back(toRepaint(
-            x, window.window, [&] { x.type('p'); }, "the second letter"));
-        x.press("BackSpace");
-        settle(x, window.window);
-        figures["back"].push_back(toRepaint(
-            x, window.window, [&] { x.press("BackSpace"); }, "the whole list back"));
         // One letter's repaint moves by several milliseconds from one try to the next on a
-        // loaded machine: the same letters and BackSpace again, so that each run gives several.
-        for (int again = 0; again < repeats; ++again) {
+        // loaded machine: the letters and BackSpace are typed again, so each run gives several.
+        for (int pass = 0; pass <= repeats; ++pass) {
             figures["key1"].push_back(toRepaint(
-                x, window.window, [&] { x.type('s'); }, "the first letter again"));
+                x, window.window, [&] { x.type('s'); }, "the first letter"));
             figures["key2"].push_back(toRepaint(
-                x, window.window, [&] { x.type('p'); }, "the second letter again"));
+                x, window.window, [&] { x.type('p'); }, "the second letter"));
             x.press("BackSpace");
             settle(x, window.window);
             figures["back"].push_back(toRepaint(
-                x, window.window, [&] { x.press("BackSpace"); }, "the whole list back again"));
+                x, window.window, [&] { x.press("BackSpace"); }, "the whole list back"));
         }
         // The "Data/Hora" header, then a letter. "Nome" stretches to fill the window, so the
         // header is found from the right edge: the scroll bar, "Tamanho" as wide as its
@@ -405,13 +397,13 @@ int main(int argc, char** argv) {
             x, window.window, [&] { x.click(window.window, dateHeader, 88); },
             "the list sorted by date"));
         x.moveTo(window.window, 300, 300);
-        figures["dataKey"].push_back(toRepaint(
-            x, window.window, [&] { x.type('s'); }, "the letter after the date sort"));
-        for (int again = 0; again < repeats; ++again) {
-            x.press("BackSpace");
-            settle(x, window.window);
+        for (int pass = 0; pass <= repeats; ++pass) {
+            if (pass > 0) {
+                x.press("BackSpace");
+                settle(x, window.window);
+            }
             figures["dataKey"].push_back(toRepaint(
-                x, window.window, [&] { x.type('s'); }, "the letter after the date sort again"));
+                x, window.window, [&] { x.type('s'); }, "the letter after the date sort"));
         }
         figures["memory"].push_back(peakKiB(window.pid) / 1024.0);
         const int windowWidth = x.width(window.window);
