@@ -12,7 +12,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -136,6 +139,49 @@ void BM_DecodeCatalogueRows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_DecodeCatalogueRows)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// What the program's start pays for the same: the load and the decode in a process whose pages
+// are all new, as a program's are when it starts (a forked child, which times itself). In the
+// loops above every buffer lands on pages the last iteration already touched.
+void BM_LoadAndDecodeCatalogueFresh(benchmark::State& state) {
+    const QString path = catalogueWithLines(int(state.range(0)));
+    for (auto _ : state) {
+        int pipe[2];
+        if (::pipe(pipe) != 0) {
+            state.SkipWithError("pipe");
+            return;
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipe[0]);
+            const auto start = std::chrono::steady_clock::now();
+            orq::sys::TextList list;
+            list.loadFromFile(path);
+            orq::CatalogueRows rows;
+            rows.decode(list.lines);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const bool written = ::write(pipe[1], &seconds, sizeof seconds) == sizeof seconds;
+            ::_exit(written ? 0 : 1);
+        }
+        ::close(pipe[1]);
+        double seconds = 0;
+        const bool read = child > 0 && ::read(pipe[0], &seconds, sizeof seconds) == sizeof seconds;
+        ::close(pipe[0]);
+        if (child > 0)
+            ::waitpid(child, nullptr, 0);
+        if (!read) {
+            state.SkipWithError("the child timed nothing");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LoadAndDecodeCatalogueFresh)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

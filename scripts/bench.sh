@@ -46,8 +46,9 @@ echo
 # toolkit's own list of as many rows is held to the same start and keystroke targets: where it
 # misses one too, the list's size, not the program, sets that floor. Where a figure still misses
 # its target, it is set beside the parts of it any program pays: the start, beside the toolkit's
-# list and the catalogue's load and decode; a letter typed into a list sorted by date-times,
-# beside the toolkit list's letter and the library's sort of as many rows by such a column.
+# list and the catalogue's load and decode in a fresh process; a letter typed into a list sorted
+# by date-times, beside the toolkit list's letter and the library's sort of as many rows by such
+# a column.
 python3 "$ORQ_ROOT/bench/ratios.py" "$results"/bench_*.json --plot "$results" \
     --target BM_ScanBases/=1.3x \
     --target BM_Keystroke/lines:100000/=16ms \
@@ -68,5 +69,5 @@ python3 "$ORQ_ROOT/bench/ratios.py" "$results"/bench_*.json --plot "$results" \
     --target BM_PeakMemory/=60MB \
     --target BM_ToolkitListStartToFirstFrame/=1.3x \
     --target BM_ToolkitListKeystrokeRepaint/=16ms \
-    --explain BM_StartToFirstFrame=BM_ToolkitListStartToFirstFrame+BM_LoadCatalogue/100000+BM_DecodeCatalogueRows/100000 \
+    --explain BM_StartToFirstFrame=BM_ToolkitListStartToFirstFrame+BM_LoadAndDecodeCatalogueFresh/100000/manual_time \
     --explain BM_DateSortedKeystrokeRepaint=BM_ToolkitListKeystrokeRepaint+BM_OrderByRankFloor/pattern:3
