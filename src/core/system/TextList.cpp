@@ -72,6 +72,12 @@ template <typename Units, typename Write> Lines splitLines(const Units& text, Wr
     return lines;
 }
 
+// The line, counted from 1, that a NUL after this many lines stands in: the last one, unless a
+// terminator ended that one right before the NUL.
+qsizetype lineOfNul(qsizetype lines, bool afterTerminator) {
+    return lines + (afterTerminator ? 1 : 0);
+}
+
 // Ansi bytes split into lines a chunk at a time, as setFromBytes splits them whole: a line may
 // run across chunks, and a CR that ends one chunk may have its LF at the start of the next.
 class AnsiLineSplitter {
@@ -123,9 +129,8 @@ public:
 
     // As TextList::nulLine, once finished.
     qsizetype nulLine() const {
-        // The NUL is in the last line, unless a terminator ended that one right before it.
         const bool afterTerminator = m_last == 0 || m_last == '\r' || m_last == '\n';
-        return m_nul ? lines.size() + (afterTerminator ? 1 : 0) : 0;
+        return m_nul ? lineOfNul(lines.size(), afterTerminator) : 0;
     }
 
 private:
@@ -224,8 +229,7 @@ void TextList::setFromBytes(QByteArrayView bytes) {
         });
         afterTerminator = text.isEmpty() || text.endsWith(u'\r') || text.endsWith(u'\n');
     }
-    // The NUL is in the last line, unless a terminator ended that one right before it.
-    m_nulLine = nul < 0 ? 0 : lines.size() + (afterTerminator ? 1 : 0);
+    m_nulLine = nul < 0 ? 0 : lineOfNul(lines.size(), afterTerminator);
     m_encoding = encoding;
     m_loaded = true;
 }
