@@ -195,70 +195,77 @@ void sortEqualRanks(quint64* first, int count) {
     }
 }
 
-// A partition's first swaps, found a block of rows at a time. The forward scan stops at each
-// rank not below the pivot's, the backward one at each rank not above it, and the k-th stop of
-// one is swapped with the k-th of the other while they have not met: rows a scan has yet to
-// reach never move, so the stops are those of the rows as they were. Each block's stops are
-// listed without a branch on the ranks, which on scrambled ranks cost a mispredicted jump
-// about every other row. Leaves I and J just inside the last pair swapped, where the scans
-// go on one row at a time near the middle, or once the tree has been built.
+// One scan's stops in the block of rows it last listed, ahead of the swaps. The forward scan
+// stops at each rank not below the pivot's, the backward one at each rank not above it.
+template <bool Forward> struct BlockStops {
+    static constexpr int Size = 64;
+    int next; // the first row (backward: the last) the scan has not listed
+    int count = 0;
+    int used = 0;
+    std::array<quint8, Size> offsets{};
+
+    static bool stopsAt(quint32 rank, quint32 pivot) {
+        return Forward ? rank >= pivot : rank <= pivot;
+    }
+    int rowAt(int from, int offset) const { return Forward ? from + offset : from - offset; }
+    int left() const { return count - used; }
+    // The row of the next stop not swapped yet.
+    int nextStop() const { return rowAt(rowAt(next, -Size), offsets[size_t(used)]); }
+
+    // A block is walked plainly up to its first stop: a jump taken the same way row after row
+    // costs nothing, and some orders have no stop for thousands of rows. From there the stops
+    // are listed without a branch on the ranks, which on scrambled ranks cost a mispredicted
+    // jump about every other row.
+    void list(const quint64* rows, quint32 pivot) {
+        count = used = 0;
+        int k = 0;
+        while (k < Size && !stopsAt(rankOf(rows[rowAt(next, k)]), pivot))
+            ++k;
+        for (; k < Size; ++k) {
+            offsets[size_t(count)] = quint8(k);
+            count += stopsAt(rankOf(rows[rowAt(next, k)]), pivot);
+        }
+        next = rowAt(next, Size);
+    }
+};
+
+// A partition's first swaps, found a block of rows at a time. The k-th stop of one scan is
+// swapped with the k-th of the other while they have not met: rows a scan has yet to reach
+// never move, so the stops are those of the rows as they were. Leaves I and J just inside the
+// last pair swapped, where the scans go on one row at a time near the middle, or once the
+// tree has been built.
 void pairStopsByBlocks(std::vector<quint64>& list, int& I, int& J, quint32 pivot,
                        ScanStops& stops) {
-    constexpr int Block = 64;
-    std::array<quint8, Block> forward{};
-    std::array<quint8, Block> backward{};
-    int forwardCount = 0, forwardUsed = 0, backwardCount = 0, backwardUsed = 0;
-    int forwardBlock = I;  // the first row the forward scan has not listed
-    int backwardBlock = J; // the last row the backward scan has not listed
-    int forwardFrom = 0, backwardFrom = 0;
+    constexpr int Size = BlockStops<true>::Size;
+    BlockStops<true> forward{I};
+    BlockStops<false> backward{J};
     quint64* const rows = list.data();
     for (;;) {
-        const bool needForward = forwardUsed == forwardCount;
-        const bool needBackward = backwardUsed == backwardCount;
+        const bool needForward = forward.left() == 0;
+        const bool needBackward = backward.left() == 0;
         // The blocks never reach rows the other scan has listed.
-        if ((int(needForward) + int(needBackward)) * Block > backwardBlock - forwardBlock + 1)
+        if ((int(needForward) + int(needBackward)) * Size > backward.next - forward.next + 1)
             return;
-        // A block is walked plainly up to its first stop: a jump taken the same way row after
-        // row costs nothing, and some orders have no stop for thousands of rows.
         if (needForward) {
-            forwardCount = forwardUsed = 0;
-            int k = 0;
-            while (k < Block && rankOf(rows[forwardBlock + k]) < pivot)
-                ++k;
-            for (; k < Block; ++k) {
-                forward[size_t(forwardCount)] = quint8(k);
-                forwardCount += rankOf(rows[forwardBlock + k]) >= pivot;
-            }
-            forwardFrom = forwardBlock;
-            forwardBlock += Block;
-            stops.walked(Block);
+            forward.list(rows, pivot);
+            stops.walked(Size);
         }
         if (needBackward) {
-            backwardCount = backwardUsed = 0;
-            int k = 0;
-            while (k < Block && rankOf(rows[backwardBlock - k]) > pivot)
-                ++k;
-            for (; k < Block; ++k) {
-                backward[size_t(backwardCount)] = quint8(k);
-                backwardCount += rankOf(rows[backwardBlock - k]) <= pivot;
-            }
-            backwardFrom = backwardBlock;
-            backwardBlock -= Block;
-            stops.walked(Block);
+            backward.list(rows, pivot);
+            stops.walked(Size);
         }
         // Long walks without a stop build the tree: the scans go on through it.
         if (!stops.linear())
             return;
-        const int pairs = std::min(forwardCount - forwardUsed, backwardCount - backwardUsed);
-        for (int k = 0; k < pairs; ++k) {
-            const int a = forwardFrom + forward[size_t(forwardUsed + k)];
-            const int b = backwardFrom - backward[size_t(backwardUsed + k)];
+        for (int pairs = std::min(forward.left(), backward.left()); pairs > 0; --pairs) {
+            const int a = forward.nextStop();
+            const int b = backward.nextStop();
             std::swap(rows[a], rows[b]);
+            ++forward.used;
+            ++backward.used;
             I = a + 1;
             J = b - 1;
         }
-        forwardUsed += pairs;
-        backwardUsed += pairs;
     }
 }
 

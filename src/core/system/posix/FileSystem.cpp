@@ -19,7 +19,6 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace orq::sys {
 
@@ -521,10 +520,9 @@ bool folderExists(const QString& path) {
 QByteArray readFile(const QString& path, FileVersion* version) {
     QByteArray bytes;
     qint64 size = 0;
-    bool reserved = false;
     readFileInChunks(path, version, &size, [&](QByteArrayView chunk) {
-        if (!std::exchange(reserved, true))
-            bytes.reserve(size > 0 ? qsizetype(size) : 0);
+        if (bytes.isEmpty()) // the first chunk: the size is known by now
+            bytes.reserve(qsizetype(size));
         bytes.append(chunk);
         return true;
     });
