@@ -1,10 +1,10 @@
 // The program timed from outside, as a user meets it: start to the first painted frame, a
 // header click to the repaint, a typed letter to the repaint, and the peak memory, with a root
 // whose catalogue has many lines. Every figure is read off the X server (the window's pixels,
-// polled) and /proc; keys and clicks go in through XTest. Beside each, a floor measured the
-// same way in the same run: `cat` of the catalogue plus the start of an empty Qt window, and
-// the toolkit's own list of as many rows (empty_window --list): its start, and a letter that
-// refills it.
+// read each time the server reports drawing into the window) and /proc; keys and clicks go in
+// through XTest. Beside each, a floor measured the same way in the same run: `cat` of the
+// catalogue plus the start of an empty Qt window, and the toolkit's own list of as many rows
+// (empty_window --list): its start, and a letter that refills it.
 //
 // window_timing PROGRAM EMPTY_WINDOW OUT.json [LINES] [RUNS] [mixed|ascii]
 // Needs an X display (scripts/bench.sh runs it under Xvfb, without a window manager).
@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,11 +29,11 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <poll.h>
 #include <signal.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -110,7 +111,11 @@ public:
         int event, error, major, minor;
         if (!XTestQueryExtension(m_display, &event, &error, &major, &minor))
             fail("the X server has no XTEST");
+        if (!XDamageQueryExtension(m_display, &m_damageEvent, &error))
+            fail("the X server has no DAMAGE");
         m_pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+        // Top-level windows being mapped: a program's first window is looked for then.
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
     }
     ~XServer() { XCloseDisplay(m_display); }
 
@@ -141,6 +146,46 @@ public:
         if (children)
             XFree(children);
         return found;
+    }
+
+    // From now on, drawing into the window is reported to waitForChange. Once for each window:
+    // the server drops the watch when the window goes, and a later program's window may come
+    // back with the same id.
+    void watch(Window window) { XDamageCreate(m_display, window, XDamageReportNonEmpty); }
+
+    // Waits until the server reports drawing into a watched window or a top-level window being
+    // mapped, or until the given time; whether it reported one. A read of a window's pixels
+    // costs the server and this process a few milliseconds: read over and over, they would take
+    // a core of a two-core machine away from the program being timed, so the window is read
+    // when the server says it may have changed.
+    bool waitForChange(Clock::time_point until) {
+        for (;;) {
+            bool changed = false;
+            while (XPending(m_display)) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                if (event.type == m_damageEvent + XDamageNotify) {
+                    // Emptied, so that the next drawing is reported again.
+                    XDamageSubtract(m_display,
+                                    reinterpret_cast<XDamageNotifyEvent*>(&event)->damage, None,
+                                    None);
+                    changed = true;
+                } else if (event.type == MapNotify) {
+                    changed = true;
+                }
+            }
+            if (changed) {
+                XFlush(m_display);
+                return true;
+            }
+            const auto left = until - Clock::now();
+            if (left <= Clock::duration::zero())
+                return false;
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            const timespec timeout{time_t(ns / 1000000000), long(ns % 1000000000)};
+            pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
+            ppoll(&connection, 1, &timeout, nullptr);
+        }
     }
 
     // The pixels of a rectangle of the window; empty when it cannot be read (not yet mapped).
@@ -219,37 +264,58 @@ public:
 private:
     ::Display* m_display;
     Atom m_pidAtom;
+    int m_damageEvent = 0;
 };
 
 bool uniform(const std::vector<unsigned long>& pixels) {
     return std::adjacent_find(pixels.begin(), pixels.end(), std::not_equal_to<>()) == pixels.end();
 }
 
-// Polls until the condition holds; the time it took, or a failure after the limit.
-double waitFor(Clock::time_point since, const std::function<bool()>& condition, const char* what,
-               double limitMs = 20000) {
+// The longest wait for a change the server reports before the window is read anyway: a
+// change it did not report is late, never missed.
+constexpr auto unreportedChange = std::chrono::milliseconds(50);
+
+// Tests the condition each time the server reports a change, until it holds; the time it took,
+// or a failure after the limit.
+double waitFor(XServer& x, Clock::time_point since, const std::function<bool()>& condition,
+               const char* what, double limitMs = 20000) {
     while (!condition()) {
         if (msSince(since) > limitMs)
             fail(std::string("timed out waiting for ") + what);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        x.waitForChange(Clock::now() + unreportedChange);
     }
     return msSince(since);
+}
+
+// The pixels of the window after its last change, once it has not changed for quietMs; when
+// that last change came.
+struct Quiet {
+    std::vector<unsigned long> pixels;
+    Clock::time_point changedAt;
+};
+
+Quiet quietAfter(XServer& x, Window window, std::vector<unsigned long> last,
+                 Clock::time_point changedAt, double quietMs, double limitMs) {
+    const auto quietFor = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double, std::milli>(quietMs));
+    auto quietSince = Clock::now();
+    const auto begun = quietSince;
+    while (msSince(quietSince) < quietMs && msSince(begun) < limitMs) {
+        x.waitForChange(std::min(quietSince + quietFor, Clock::now() + unreportedChange));
+        auto now = x.pixels(window);
+        if (now != last) {
+            changedAt = Clock::now();
+            last = std::move(now);
+            quietSince = changedAt;
+        }
+    }
+    return {std::move(last), changedAt};
 }
 
 // Waits until the window's pixels stop changing for a while: whatever it does after start-up
 // (a late layout, the focus frame) must not count as the answer to the next key or click.
 void settle(XServer& x, Window window) {
-    auto last = x.pixels(window);
-    auto stableSince = Clock::now();
-    const auto begun = Clock::now();
-    while (msSince(stableSince) < 300 && msSince(begun) < 10000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        auto now = x.pixels(window);
-        if (now != last) {
-            last = std::move(now);
-            stableSince = Clock::now();
-        }
-    }
+    quietAfter(x, window, x.pixels(window), Clock::now(), 300, 10000);
 }
 
 long peakKiB(pid_t pid) {
@@ -274,13 +340,15 @@ Started startToFirstFrame(XServer& x, const std::vector<std::string>& command) {
     const pid_t pid = start(command, true);
     Window window = 0;
     const double ms = waitFor(
-        t0,
+        x, t0,
         [&] {
             if (!window) {
                 if (auto found = x.windowOf(pid))
                     window = *found;
                 else
                     return false;
+                // Watched before it is read: a frame drawn in between is reported.
+                x.watch(window);
             }
             const auto pixels = x.pixels(window);
             return !pixels.empty() && !uniform(pixels);
@@ -302,24 +370,15 @@ double timedRun(const std::vector<std::string>& command) {
 // Time from an input to the last change of the window's pixels: the answer is complete only
 // when the window stops changing (a list may paint its rows, then its scroll bar).
 double toRepaint(XServer& x, Window window, const std::function<void()>& input, const char* what) {
-    auto last = x.pixels(window);
+    const auto last = x.pixels(window);
+    x.waitForChange(Clock::now()); // what was drawn before the input is no answer to it
     const auto t0 = Clock::now();
     input();
+    std::vector<unsigned long> changed;
     waitFor(
-        t0, [&] { return x.pixels(window) != last; }, what);
-    double changedAt = msSince(t0);
-    last = x.pixels(window);
-    auto quietSince = Clock::now();
-    while (msSince(quietSince) < 300) {
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-        auto now = x.pixels(window);
-        if (now != last) {
-            changedAt = msSince(t0);
-            last = std::move(now);
-            quietSince = Clock::now();
-        }
-    }
-    return changedAt;
+        x, t0, [&] { return (changed = x.pixels(window)) != last; }, what);
+    const Quiet quiet = quietAfter(x, window, std::move(changed), Clock::now(), 300, 20000);
+    return std::chrono::duration<double, std::milli>(quiet.changedAt - t0).count();
 }
 
 } // namespace

@@ -7,8 +7,9 @@ set -euo pipefail
 ORQ_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ORQ_ROOT/scripts/lib.sh"
 
-# The window timings read the program off an X server and type into it through XTest.
-ensure_packages python3 gnuplot-nox libxtst-dev
+# The window timings read the program off an X server, when its DAMAGE extension reports
+# drawing, and type into it through XTest.
+ensure_packages python3 gnuplot-nox libxtst-dev libxdamage-dev
 cmake -S "$ORQ_ROOT" -B "$ORQ_ROOT/build-bench" -DCMAKE_BUILD_TYPE=Release -DORQ_BENCH=ON >/dev/null
 cmake --build "$ORQ_ROOT/build-bench" -j"$(nproc)" --target bench_catalogue bench_listview \
     bench_session bench_copy bench_rename ORQDados window_timing empty_window
