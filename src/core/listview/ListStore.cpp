@@ -448,11 +448,12 @@ ListGroup& ListStore::group(int index) const {
     return *m_groups[size_t(index)];
 }
 
-ListGroup& ListStore::addGroup() {
+ListGroup& ListStore::addGroup(const QString& header) {
     const int position = groupCount();
     m_groups.push_back(std::unique_ptr<ListGroup>(new ListGroup(*this, m_nextGroupId++, position)));
     ListGroup& added = *m_groups.back();
-    m_groupsByHeader[added.m_header].push_back(position);
+    added.m_header = header;
+    m_groupsByHeader[header].push_back(position);
     m_groupPositionById.insert(added.m_id, position);
     groupsChanged();
     return added;
@@ -468,10 +469,10 @@ void ListStore::clearGroups() {
 }
 
 ListGroup* ListStore::groupByHeader(const QString& header) const {
-    const auto it = m_groupsByHeader.constFind(header);
-    if (it == m_groupsByHeader.cend() || it->empty())
+    const auto it = m_groupsByHeader.find(header);
+    if (it == m_groupsByHeader.end() || it->second.empty())
         return nullptr;
-    return m_groups[size_t(it->front())].get();
+    return m_groups[size_t(it->second.front())].get();
 }
 
 ListGroup* ListStore::groupById(int id) const {
@@ -482,8 +483,8 @@ ListGroup* ListStore::groupById(int id) const {
 void ListStore::groupHeaderChanged(ListGroup& group, const QString& oldHeader) {
     const int position = group.m_index;
     if (auto it = m_groupsByHeader.find(oldHeader); it != m_groupsByHeader.end()) {
-        std::erase(*it, position);
-        if (it->empty())
+        std::erase(it->second, position);
+        if (it->second.empty())
             m_groupsByHeader.erase(it);
     }
     std::vector<int>& positions = m_groupsByHeader[group.m_header];

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace orq {
@@ -234,7 +235,9 @@ public:
     // holds; a change of the groups or of a row's group id is then a reset of the view.
     int groupCount() const { return int(m_groups.size()); }
     ListGroup& group(int index) const;
-    ListGroup& addGroup();
+    // A group made with its header is found by it at once, without being filed under no header
+    // first: grouping 100 000 distinct values makes as many groups.
+    ListGroup& addGroup(const QString& header = QString());
     void clearGroups();
     // The first group, in list order, whose header is exactly header (letter case counts).
     ListGroup* groupByHeader(const QString& header) const;
@@ -324,8 +327,9 @@ private:
     std::vector<std::unique_ptr<ListColumn>> m_columns;
     std::vector<std::unique_ptr<ListGroup>> m_groups;
     // Header -> positions of the groups that carry it, ascending, so a lookup by header costs
-    // the same with 100 000 groups as with ten.
-    QHash<QString, std::vector<int>> m_groupsByHeader;
+    // the same with 100 000 groups as with ten. Grouping looks a header up for each row: the
+    // standard map finds a short text several times faster than QHash does here.
+    std::unordered_map<QString, std::vector<int>> m_groupsByHeader;
     QHash<int, int> m_groupPositionById;
     quint64 m_revision = 0;
     int m_nextGroupId = 0;

@@ -979,8 +979,7 @@ void TORQListView::Agrupar(ListColumn& Column) {
             runValue = value;
             ListGroup* group = FindGrupo(value);
             if (!group) {
-                group = &addGroup();
-                group->setHeader(value);
+                group = &addGroup(value);
                 group->setState(ListGroup::Normal | ListGroup::Collapsible);
                 runGroup = group->id();
                 if (FORQAgruparCreateGroup)
