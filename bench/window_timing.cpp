@@ -103,6 +103,19 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+// A report of drawing may still be queued when its window has gone with the program that drew
+// it, and the server drops a window's watch with the window: emptying that watch then fails
+// with BadDamage, which only means the window is gone. Any other error ends the timing as
+// before.
+int damageErrorBase = 0;
+XErrorHandler defaultErrorHandler = nullptr;
+
+int ignoreGoneWatches(Display* display, XErrorEvent* event) {
+    if (event->error_code == damageErrorBase + BadDamage)
+        return 0;
+    return defaultErrorHandler(display, event);
+}
+
 class XServer {
 public:
     XServer() : m_display(XOpenDisplay(nullptr)) {
@@ -111,8 +124,9 @@ public:
         int event, error, major, minor;
         if (!XTestQueryExtension(m_display, &event, &error, &major, &minor))
             fail("the X server has no XTEST");
-        if (!XDamageQueryExtension(m_display, &m_damageEvent, &error))
+        if (!XDamageQueryExtension(m_display, &m_damageEvent, &damageErrorBase))
             fail("the X server has no DAMAGE");
+        defaultErrorHandler = XSetErrorHandler(ignoreGoneWatches);
         m_pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
         // Top-level windows being mapped: a program's first window is looked for then.
         XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
