@@ -301,15 +301,10 @@ double waitFor(XServer& x, Clock::time_point since, const std::function<bool()>&
     return msSince(since);
 }
 
-// The pixels of the window after its last change, once it has not changed for quietMs; when
-// that last change came.
-struct Quiet {
-    std::vector<unsigned long> pixels;
-    Clock::time_point changedAt;
-};
-
-Quiet quietAfter(XServer& x, Window window, std::vector<unsigned long> last,
-                 Clock::time_point changedAt, double quietMs, double limitMs) {
+// Waits until the window's pixels, last seen as last at changedAt, have not changed for
+// quietMs; when they last changed.
+Clock::time_point quietAfter(XServer& x, Window window, std::vector<unsigned long> last,
+                             Clock::time_point changedAt, double quietMs, double limitMs) {
     const auto quietFor = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double, std::milli>(quietMs));
     auto quietSince = Clock::now();
@@ -323,7 +318,7 @@ Quiet quietAfter(XServer& x, Window window, std::vector<unsigned long> last,
             quietSince = changedAt;
         }
     }
-    return {std::move(last), changedAt};
+    return changedAt;
 }
 
 // Waits until the window's pixels stop changing for a while: whatever it does after start-up
@@ -391,8 +386,8 @@ double toRepaint(XServer& x, Window window, const std::function<void()>& input, 
     std::vector<unsigned long> changed;
     waitFor(
         x, t0, [&] { return (changed = x.pixels(window)) != last; }, what);
-    const Quiet quiet = quietAfter(x, window, std::move(changed), Clock::now(), 300, 20000);
-    return std::chrono::duration<double, std::milli>(quiet.changedAt - t0).count();
+    const auto changedAt = quietAfter(x, window, std::move(changed), Clock::now(), 300, 20000);
+    return std::chrono::duration<double, std::milli>(changedAt - t0).count();
 }
 
 } // namespace
