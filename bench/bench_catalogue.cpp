@@ -1,11 +1,13 @@
 // Catalogue figures: scanning a root of many bases, and loading and decoding a large catalogue.
 #include "catalogue/BaseScan.h"
 #include "catalogue/CatalogueLine.h"
+#include "session/CatalogueReadAhead.h"
 #include "session/CatalogueView.h"
 #include "system/TextList.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -140,11 +142,11 @@ void BM_DecodeCatalogueRows(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeCatalogueRows)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// What the program's start pays for the same: the load and the decode in a process whose pages
-// are all new, as a program's are when it starts (a forked child, which times itself). In the
-// loops above every buffer lands on pages the last iteration already touched.
+// What the program's start pays for the same: its read-ahead's load and decode, in a process
+// whose pages are all new, as a program's are when it starts (a forked child, which times
+// itself). In the loops above every buffer lands on pages the last iteration already touched.
 void BM_LoadAndDecodeCatalogueFresh(benchmark::State& state) {
-    const QString path = catalogueWithLines(int(state.range(0)));
+    const QString root = QFileInfo(catalogueWithLines(int(state.range(0)))).path();
     for (auto _ : state) {
         int pipe[2];
         if (::pipe(pipe) != 0) {
@@ -155,10 +157,8 @@ void BM_LoadAndDecodeCatalogueFresh(benchmark::State& state) {
         if (child == 0) {
             ::close(pipe[0]);
             const auto start = std::chrono::steady_clock::now();
-            orq::sys::TextList list;
-            list.loadFromFile(path);
-            orq::CatalogueRows rows;
-            rows.decode(list.lines);
+            const orq::CatalogueReadAhead::Read read = orq::CatalogueReadAhead::read(root, nullptr);
+            benchmark::DoNotOptimize(read.rows->size());
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const bool written = ::write(pipe[1], &seconds, sizeof seconds) == sizeof seconds;

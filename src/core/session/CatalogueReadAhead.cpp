@@ -20,10 +20,7 @@ CatalogueReadAhead::CatalogueReadAhead(const QStringList& arguments, const QStri
     std::packaged_task<std::optional<Done>()> task([root = m_root]() -> std::optional<Done> {
         try {
             Done done;
-            CatalogueFile(root).load(done.read.lines, &done.version);
-            auto rows = std::make_shared<CatalogueRows>();
-            rows->decode(done.read.lines.lines);
-            done.read.rows = std::move(rows);
+            done.read = read(root, &done.version);
             return done;
         } catch (...) {
             // No file, or one that cannot be read: the window's own read reports what is wrong.
@@ -37,6 +34,15 @@ CatalogueReadAhead::CatalogueReadAhead(const QStringList& arguments, const QStri
     } catch (const std::system_error&) {
         // No thread to spare: the window reads the file itself.
     }
+}
+
+CatalogueReadAhead::Read CatalogueReadAhead::read(const QString& root, sys::FileVersion* version) {
+    Read read;
+    CatalogueFile(root).load(read.lines, version);
+    auto rows = std::make_shared<CatalogueRows>();
+    rows->decode(read.lines.lines);
+    read.rows = std::move(rows);
+    return read;
 }
 
 void CatalogueReadAhead::wait() const {

@@ -38,6 +38,10 @@ public:
         std::shared_ptr<const CatalogueRows> rows; // decoded, or declined (see CatalogueRows)
     };
 
+    // What the read-ahead does on its thread: the root's catalogue loaded and decoded (or
+    // declined). Throws as CatalogueFile::load does.
+    static Read read(const QString& root, sys::FileVersion* version);
+
     // What was read, once, when root is the root read (another root is answered at once, without
     // waiting for the read) and its file is still the version that was read. Nothing otherwise (a
     // read that failed included): the caller reads the file itself, and meets any error there.
